@@ -1,0 +1,64 @@
+#include "launcher/launcher.h"
+
+#include "display/palette.h"
+#include "display/picture.h"
+#include "machine/machine.h"
+#include "menu/menu.h"
+#include "sound/effects.h"
+
+static bool SameString(const char* a, const char* b) {
+    while (*a == *b) {
+        if (*a == '\0') {
+            return true;
+        }
+        ++a;
+        ++b;
+    }
+    return false;
+}
+
+// The batch file the caller runs once the program has ended.
+static void WriteLaunchScript() {
+    const FileHandle script = CreateTextFile("zvfile05.bat");
+    WriteText(script, "@echo off");
+    WriteLineEnd(script);
+    if (selection >= 1 && selection <= 3) {
+        char target[] = "zvfile0N %1 %2 %3";
+        target[7] = static_cast<char>('0' + selection);
+        WriteText(script, target);
+        WriteLineEnd(script);
+        WriteText(script, "zvfile00 %1 %2 %3");
+        WriteLineEnd(script);
+    }
+    CloseTextFile(script);
+}
+
+void RunLauncher() {
+    char argument[MaxStringLength + 1];
+    ProgramArgument(1, argument);
+    if (!SameString(argument, "tamrok")) {
+        WriteConsoleLine("");
+        WriteConsoleLine("Please type TAMROK to begin.");
+        WriteConsoleLine("");
+        Terminate(0);
+    }
+    if (CursorRow() > 1) {
+        selection = SelectionSkipped;
+    } else {
+        selection = RunMenu();
+    }
+    WriteLaunchScript();
+    if (selection != SelectionSkipped) {
+        ClearScreen();
+    }
+    MoveCursor(1, 25);
+    Terminate(0);
+}
+
+void ResetProgramState() {
+    selection = 0;
+    picturePalette = Palette();
+    workPalette = Palette();
+    pictureTarget = FarPointer();
+    randomState = 0;
+}
