@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need, on a Debian machine, when it is missing.
+set -euo pipefail
+need=()
+command -v cmake >/dev/null || need+=(cmake)
+command -v g++ >/dev/null || need+=(g++)
+command -v make >/dev/null || need+=(make)
+command -v clang-format >/dev/null || need+=(clang-format)
+[ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+[ -d /usr/src/googletest ] || need+=(googletest)
+for extra in "$@"; do
+    case "$extra" in
+    dosbox) command -v dosbox >/dev/null || need+=(dosbox) ;;
+    node) command -v node >/dev/null && command -v npm >/dev/null || need+=(nodejs npm) ;;
+    binutils) command -v ld >/dev/null && command -v objdump >/dev/null || need+=(binutils) ;;
+    *) need+=("$extra") ;;
+    esac
+done
+if [ ${#need[@]} -gt 0 ]; then
+    echo "installing: ${need[*]}"
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "not root: install these packages by hand: ${need[*]}" >&2
+        exit 1
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+fi
