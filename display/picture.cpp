@@ -4,7 +4,9 @@
 
 FarPointer pictureTarget;
 
-int32_t MinLong(int32_t a, int32_t b) { return a > b ? b : a; }
+int32_t MinLong(int32_t a, int32_t b) {
+    return a > b ? b : a;
+}
 
 void LoadPicture(const char* name) {
     uint8_t* const buffer = static_cast<uint8_t*>(TakeHeap(ReadBufferSize));

@@ -11,8 +11,12 @@ uint8_t PortIn(uint16_t port);
 void PortOut(uint16_t port, uint8_t value);
 } // namespace sim
 
-inline uint8_t PortIn8(uint16_t port) { return sim::PortIn(port); }
-inline void PortOut8(uint16_t port, uint8_t value) { sim::PortOut(port, value); }
+inline uint8_t PortIn8(uint16_t port) {
+    return sim::PortIn(port);
+}
+inline void PortOut8(uint16_t port, uint8_t value) {
+    sim::PortOut(port, value);
+}
 
 // Real-mode addressing: the offset wraps within its 64 KiB segment.
 inline uint8_t* FarAddress(FarPointer base, uint16_t index) {

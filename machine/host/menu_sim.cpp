@@ -38,8 +38,8 @@ bool ParseNumber(const char* text, long long& value) {
 bool ParseStamped(const char* text, std::multimap<uint32_t, std::string>& into) {
     const char* colon = strchr(text, ':');
     long long k = 0;
-    if (colon == nullptr || colon[1] == '\0' ||
-        !ParseNumber(std::string(text, colon).c_str(), k) || k < 1) {
+    if (colon == nullptr || colon[1] == '\0' || !ParseNumber(std::string(text, colon).c_str(), k) ||
+        k < 1) {
         return false;
     }
     into.emplace(static_cast<uint32_t>(k), colon + 1);

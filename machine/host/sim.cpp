@@ -62,7 +62,9 @@ void AddEvent(EventKind kind, int32_t value, const std::string& text = std::stri
 
 // ---- Text screen ----
 
-bool IsTextMode(uint8_t mode) { return mode <= 3 || mode == 7; }
+bool IsTextMode(uint8_t mode) {
+    return mode <= 3 || mode == 7;
+}
 
 void ScrollUp() {
     Machine& m = *machine;
@@ -116,7 +118,9 @@ void ConsoleLine(const char* text) {
 
 // ---- Ending a run ----
 
-[[noreturn]] void EndRun(int how) { longjmp(exitJump, how); }
+[[noreturn]] void EndRun(int how) {
+    longjmp(exitJump, how);
+}
 
 // The reports are written in text mode, so that they can be read.
 void LeaveGraphics() {
@@ -326,7 +330,17 @@ Result Execute(const Config& config, const std::function<void()>& entry) {
                      [](const Key& a, const Key& b) { return a.afterUpload < b.afterUpload; });
     m.clockUs = 1000;
     m.videoMode = config.videoMode;
-    ClearText(0x07);
+    ClearText(config.screenAttribute);
+    int line = 0;
+    int column = 0;
+    for (char c : config.screen) {
+        if (c == '\n') {
+            ++line;
+            column = 0;
+        } else if (line < 25 && column < 80) {
+            m.textChars[line][column++] = static_cast<uint8_t>(c);
+        }
+    }
     m.cursorLine = std::max(0, std::min(24, config.cursorRow - 1));
     breakNoted = false;
     memset(memory, 0, sizeof memory);
@@ -341,13 +355,17 @@ Result Execute(const Config& config, const std::function<void()>& entry) {
 
 } // namespace
 
-Machine& Current() { return *machine; }
+Machine& Current() {
+    return *machine;
+}
 
 Result Run(const Config& config) {
     return Execute(config, [] { RunLauncher(); });
 }
 
-Result Call(const Config& config, const std::function<void()>& fn) { return Execute(config, fn); }
+Result Call(const Config& config, const std::function<void()>& fn) {
+    return Execute(config, fn);
+}
 
 // ---- Ports ----
 
@@ -417,10 +435,9 @@ std::string TextScreen() {
 
 bool ParseKeys(const std::string& list, std::vector<Key>& keys, std::string& error) {
     static const std::map<std::string, std::vector<int16_t>> named = {
-        {"up", {0, 0x48}},    {"down", {0, 0x50}},   {"left", {0, 0x4B}},
-        {"right", {0, 0x4D}}, {"pgup", {0, 0x49}},   {"pgdn", {0, 0x51}},
-        {"f1", {0, 0x3B}},    {"enter", {0x0D}},     {"space", {0x20}},
-        {"esc", {0x1B}},      {"ctrl-break", {CtrlBreak}}};
+        {"up", {0, 0x48}},   {"down", {0, 0x50}}, {"left", {0, 0x4B}},        {"right", {0, 0x4D}},
+        {"pgup", {0, 0x49}}, {"pgdn", {0, 0x51}}, {"f1", {0, 0x3B}},          {"enter", {0x0D}},
+        {"space", {0x20}},   {"esc", {0x1B}},     {"ctrl-break", {CtrlBreak}}};
     size_t start = 0;
     while (start <= list.size() && !list.empty()) {
         size_t end = list.find(',', start);
@@ -434,7 +451,8 @@ bool ParseKeys(const std::string& list, std::vector<Key>& keys, std::string& err
         const size_t colon = token.find(':');
         if (colon != std::string::npos && colon > 0 && colon + 1 < token.size() &&
             token.find_first_not_of("0123456789") == colon) {
-            key.afterUpload = static_cast<uint32_t>(strtoul(token.substr(0, colon).c_str(), nullptr, 10));
+            key.afterUpload =
+                static_cast<uint32_t>(strtoul(token.substr(0, colon).c_str(), nullptr, 10));
             token = token.substr(colon + 1);
         }
         std::vector<int16_t> codes;
@@ -503,11 +521,17 @@ uint16_t ProgramArgument(int16_t n, char (&out)[MaxStringLength + 1]) {
     return length;
 }
 
-void WriteConsoleLine(const char* text) { sim::ConsoleLine(text); }
+void WriteConsoleLine(const char* text) {
+    sim::ConsoleLine(text);
+}
 
-void ClearScreen() { sim::ClearText(machine->attribute); }
+void ClearScreen() {
+    sim::ClearText(machine->attribute);
+}
 
-int16_t CursorRow() { return static_cast<int16_t>(machine->cursorLine + 1); }
+int16_t CursorRow() {
+    return static_cast<int16_t>(machine->cursorLine + 1);
+}
 
 void MoveCursor(int16_t column, int16_t row) {
     if (column >= 1 && column <= 80 && row >= 1 && row <= 25) {
@@ -575,9 +599,13 @@ FileHandle CreateTextFile(const char* name) {
     return sim::AddFile(fd, true);
 }
 
-void WriteText(FileHandle file, const char* text) { sim::AddText(file, text); }
+void WriteText(FileHandle file, const char* text) {
+    sim::AddText(file, text);
+}
 
-void WriteLineEnd(FileHandle file) { sim::AddText(file, "\r\n"); }
+void WriteLineEnd(FileHandle file) {
+    sim::AddText(file, "\r\n");
+}
 
 void CloseTextFile(FileHandle file) {
     const uint8_t error = sim::Flush(sim::FileFor(file));
@@ -631,7 +659,9 @@ void SetVideoMode(uint8_t mode) {
     sim::AddEvent(sim::EventKind::Mode, mode);
 }
 
-bool KeyWaiting() { return sim::KeyDue(); }
+bool KeyWaiting() {
+    return sim::KeyDue();
+}
 
 uint8_t ReadKeyCode() {
     sim::Machine& m = *machine;
@@ -669,4 +699,6 @@ void Silence() {
     sim::AddEvent(sim::EventKind::Silence, 0);
 }
 
-void WaitMs(uint16_t ms) { machine->clockUs += 1000ull * ms; }
+void WaitMs(uint16_t ms) {
+    machine->clockUs += 1000ull * ms;
+}

@@ -39,24 +39,26 @@ enum class EventKind { Upload, Tone, Silence, Mode, Key, Run, Console, Exit };
 
 struct Event {
     EventKind kind;
-    uint64_t t;        // virtual time in microseconds
-    int32_t value;     // upload number, hz, mode, key code, exit code
-    std::string text;  // console text (one line, without its line end) or program path
-    bool started;      // Run: whether the child program could be started
+    uint64_t t;               // virtual time in microseconds
+    int32_t value;            // upload number, hz, mode, key code, exit code
+    std::string text;         // console text (one line, without its line end) or program path
+    bool started;             // Run: whether the child program could be started
     std::vector<uint8_t> dac; // Upload with Config::recordDac: the 768 colour-table values
 };
 
 struct Config {
-    std::string directory = ".";   // the current directory of the simulated DOS
+    std::string directory = ".";        // the current directory of the simulated DOS
     std::vector<std::string> arguments; // the command tail's words
-    int16_t cursorRow = 1;          // 1-based, at start
-    uint8_t videoMode = 3;          // at start
+    int16_t cursorRow = 1;              // 1-based, at start
+    uint8_t videoMode = 3;              // at start
+    std::string screen;                 // text on the screen at start, lines separated by '\n'
+    uint8_t screenAttribute = 0x07;     // the attribute of every cell at start
     std::vector<Key> keys;
-    uint32_t heapLimit = 140000;    // bytes the heap can supply
-    int64_t diskFullAfter = -1;     // bytes that can be written in all; -1: no limit
-    bool writeProtected = false;    // the disk rejects every write with a critical error
-    uint16_t maxOpenFiles = 15;     // DOS handles left for the program
-    bool recordDac = false;         // keep every upload's colour table in its event
+    uint32_t heapLimit = 140000; // bytes the heap can supply
+    int64_t diskFullAfter = -1;  // bytes that can be written in all; -1: no limit
+    bool writeProtected = false; // the disk rejects every write with a critical error
+    uint16_t maxOpenFiles = 15;  // DOS handles left for the program
+    bool recordDac = false;      // keep every upload's colour table in its event
     // The run stops (Result::stalled) once this many uploads have passed since the last key
     // was read with no key left to come, but not before upload keepUntilUpload.
     uint32_t idleUploads = 600;
@@ -69,8 +71,8 @@ struct Config {
 
 struct Result {
     int exitCode = -1;
-    bool stalled = false;       // stopped while the menu still waited for keys
-    std::string console;        // everything written to the console, line ends as 0Dh 0Ah
+    bool stalled = false; // stopped while the menu still waited for keys
+    std::string console;  // everything written to the console, line ends as 0Dh 0Ah
     std::vector<Event> events;
     uint32_t uploads = 0;
 };
