@@ -46,7 +46,6 @@ const int BandMarker = 1;
 const int BandBodyFirst = 2; // panel body, dark to light
 const int BandBodyLevels = 24;
 const int BandEdgeDark = 26;
-const int BandEdgeMid = 27;
 const int BandEdgeLight = 28;
 const int BandTextLow = 30;
 const int BandTextHigh = 31;
@@ -60,6 +59,7 @@ const int PanelTop = 37;
 const int PanelHeight = 30;
 const int PanelStep = 36;
 const int ShadowOffset = 3;
+const int MarkerSocketSize = 19;
 const int RuleY = 182;
 const int HintY = 187;
 
@@ -270,13 +270,13 @@ struct StarSequence {
 
 void DrawStars(Canvas& c) {
     for (int level = 0; level < StarLevels; ++level) {
-        const int v = 60 + level * 195 / (StarLevels - 1);
+        const int v = 80 + level * 175 / (StarLevels - 1);
         c.SetColour(StarFirst + level, v * 7 / 8, v * 7 / 8, v);
     }
     StarSequence random;
     const int top = TitleBarHeight + 1;
     const int bottom = RuleY - 3;
-    for (int i = 0; i < 150; ++i) {
+    for (int i = 0; i < 220; ++i) {
         const int x = random.Next(Width);
         const int y = top + random.Next(bottom - top);
         // Mostly faint stars, a few bright ones with a small cross of light.
@@ -384,7 +384,6 @@ void SetBandColours(Canvas& c, int item) {
         set(BandBodyFirst + level, Mix(bodyDark, bodyLight, level, BandBodyLevels - 1));
     }
     set(BandEdgeDark, Scale(hue, 12, 100));
-    set(BandEdgeMid, Scale(hue, 45, 100));
     set(BandEdgeLight, Mix(Scale(hue, 80, 100), white, 35, 100));
     set(BandTextLow, Mix(hue, white, 55, 100));
     set(BandTextHigh, Mix(hue, white, 85, 100));
@@ -405,19 +404,18 @@ void DrawPanelShadow(Canvas& c, const PixelRect& panel) {
 // The lamp socket at the left of a panel: black, with the item's marker arrow in it that only
 // lights up while the item is selected.
 void DrawMarker(Canvas& c, int first, int left, int top) {
-    const int size = 22;
-    for (int i = 0; i < size; ++i) {
+    for (int i = 0; i < MarkerSocketSize; ++i) {
         c.Put(left + i, top, first + BandEdgeDark);
         c.Put(left, top + i, first + BandEdgeDark);
-        c.Put(left + i, top + size - 1, first + BandEdgeLight);
-        c.Put(left + size - 1, top + i, first + BandEdgeLight);
+        c.Put(left + i, top + MarkerSocketSize - 1, first + BandEdgeLight);
+        c.Put(left + MarkerSocketSize - 1, top + i, first + BandEdgeLight);
     }
-    c.Fill({left + 1, top + 1, size - 2, size - 2}, first + BandBlack);
-    const int tipX = left + 1 + 6;
-    const int midY = top + 1 + 9;
-    for (int k = -7; k <= 7; ++k) {
-        for (int dx = 0; dx < 8 - std::abs(k); ++dx) {
-            c.Put(tipX + dx, midY + k, first + BandMarker);
+    c.Fill({left + 1, top + 1, MarkerSocketSize - 2, MarkerSocketSize - 2}, first + BandBlack);
+    const int arrowLeft = left + 1 + 6; // a pixel right of centre looks centred
+    const int middle = top + MarkerSocketSize / 2;
+    for (int k = -6; k <= 6; ++k) {
+        for (int dx = 0; dx < 7 - std::abs(k); ++dx) {
+            c.Put(arrowLeft + dx, middle + k, first + BandMarker);
         }
     }
 }
@@ -451,7 +449,7 @@ void DrawPanel(Canvas& c, int item, const std::string& label) {
         c.Put(right, y, first + BandEdgeDark);
     }
 
-    DrawMarker(c, first, panel.left + 6, panel.top + (panel.height - 22) / 2);
+    DrawMarker(c, first, panel.left + 8, panel.top + (panel.height - MarkerSocketSize) / 2);
 
     const int textLeft = panel.left + 38;
     const int textTop = panel.top + (panel.height - 2 * GlyphHeight) / 2;
