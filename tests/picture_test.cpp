@@ -1,0 +1,146 @@
+// Decoding PCX pictures into the display window.
+#include "tests/fixtures.h"
+
+#include "display/palette.h"
+#include "display/picture.h"
+
+namespace {
+
+const uint32_t Window = 0xA0000;
+
+// Loads a picture file into the display window on a fresh simulated PC.
+sim::Result Load(const ScratchDir& dir, const Bytes& file) {
+    WriteFile(dir / "screen_1.zv0", file);
+    sim::Config config;
+    config.directory = dir.path();
+    return sim::Call(config, [] {
+        pictureTarget = displayWindow;
+        LoadPicture("screen_1.zv0");
+    });
+}
+
+Bytes WindowBytes(size_t from, size_t count) {
+    return Bytes(sim::memory + Window + from, sim::memory + Window + from + count);
+}
+
+TEST(LoadPicture, LiteralPixelsLandInOrder) {
+    ScratchDir dir;
+    Bytes pixels(64000);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = static_cast<uint8_t>(i % 0xC0);
+    }
+    const sim::Result result = Load(dir, PcxFile(pixels));
+    EXPECT_EQ(-1, result.exitCode);
+    EXPECT_EQ(pixels, WindowBytes(0, 64000));
+    EXPECT_EQ(Bytes(1536, 0), WindowBytes(64000, 1536));
+}
+
+TEST(LoadPicture, RunsDecodeAsTheyAreCoded) {
+    const struct {
+        const char* name;
+        Bytes data;       // pixel data, followed by enough zero-valued literals to finish
+        Bytes expected;   // the first pixels
+    } cases[] = {
+        {"run of three", {0xC3, 0x07, 0x05}, {7, 7, 7, 5}},
+        {"run of one of a high byte", {0xC1, 0xFE, 0x01}, {0xFE, 1}},
+        {"run of 63", {0xFF, 0x09, 0x02}, [] {
+             Bytes b(63, 9);
+             b.push_back(2);
+             return b;
+         }()},
+        {"a run of 0 writes nothing and eats its value", {0xC0, 0x33, 0x04, 0x05}, {4, 5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        Bytes data = c.data;
+        data.resize(data.size() + 64000, 0x00);
+        Load(dir, PcxFile(data));
+        EXPECT_EQ(c.expected, WindowBytes(0, c.expected.size()));
+    }
+}
+
+TEST(LoadPicture, ARunSplitAcrossTheBlockEdgeDecodesAsOneRun) {
+    // The first block holds 8,192 bytes of pixel data: 8,191 literal 1s and a run marker;
+    // the marker's value byte opens the second block.
+    ScratchDir dir;
+    Bytes data(8191, 1);
+    data.push_back(0xC5);
+    data.push_back(0x2A);
+    data.resize(data.size() + 64000, 3);
+    Load(dir, PcxFile(data));
+    EXPECT_EQ(Bytes(8191, 1), WindowBytes(0, 8191));
+    EXPECT_EQ(Bytes(5, 0x2A), WindowBytes(8191, 5));
+    EXPECT_EQ(3, sim::memory[Window + 8196]);
+}
+
+TEST(LoadPicture, ARunPastTheLastPixelIsWrittenWholeIntoTheHiddenTail) {
+    ScratchDir dir;
+    Bytes data(63990, 4);
+    data.push_back(0xFF); // 63 times 0x11 from pixel 63,990 on
+    data.push_back(0x11);
+    data.push_back(0x77); // never taken: the picture is complete
+    Load(dir, PcxFile(data));
+    EXPECT_EQ(Bytes(63, 0x11), WindowBytes(63990, 63));
+    EXPECT_EQ(0, sim::memory[Window + 64053]);
+}
+
+TEST(LoadPicture, TakesThePaletteFromTheLast768BytesInColourTableUnits) {
+    ScratchDir dir;
+    Bytes palette(768);
+    for (size_t i = 0; i < 768; ++i) {
+        palette[i] = static_cast<uint8_t>(255 - i % 256);
+    }
+    palette[0] = 10;
+    palette[1] = 20;
+    palette[2] = 30;
+    palette[3] = 255;
+    palette[4] = 128;
+    palette[5] = 3;
+    Bytes file = PcxFile(Bytes(64000, 0), palette);
+    file[file.size() - 769] = 0x99; // the marker byte before the palette is never looked at
+    const sim::Result result = Load(dir, file);
+    EXPECT_EQ(-1, result.exitCode);
+    const uint8_t* colours = picturePalette.bytes;
+    EXPECT_EQ((Bytes{0, 0, 0, 63, 32, 0}), Bytes(colours, colours + 6));
+    for (size_t i = 6; i < 768; ++i) {
+        ASSERT_EQ(palette[i] >> 2, colours[i]) << i;
+    }
+    EXPECT_EQ(Bytes(colours, colours + 768), Bytes(workPalette.bytes, workPalette.bytes + 768));
+    EXPECT_EQ(0u, result.uploads); // the colour table is left alone
+}
+
+TEST(LoadPicture, PixelDataEndingExactlyAtABlockGoOnOverTheSameBlock) {
+    // 128 + 8,192 bytes: after the first block nothing remains, the refill reads nothing and
+    // decoding takes the buffer's bytes once more. 4,000 runs of 8 make 32,000 pixels; the
+    // rest of the block is runs of 0.
+    ScratchDir dir;
+    Bytes file(128, 0);
+    for (int i = 0; i < 4000; ++i) {
+        file.push_back(0xC8);
+        file.push_back(static_cast<uint8_t>(i % 200));
+    }
+    while (file.size() < 128 + 8192) {
+        file.push_back(0xC0);
+        file.push_back(0xEE);
+    }
+    const sim::Result result = Load(dir, file);
+    EXPECT_EQ(-1, result.exitCode) << result.console;
+    EXPECT_EQ(WindowBytes(0, 32000), WindowBytes(32000, 32000));
+    EXPECT_EQ(199, sim::memory[Window + 31999]);
+}
+
+TEST(LoadPicture, AnExhaustedFileStopsWithReport100) {
+    const size_t sizes[] = {128, 129, 128 + 8191, 128 + 8193, 20000};
+    for (size_t size : sizes) {
+        SCOPED_TRACE(size);
+        ScratchDir dir;
+        // Runs of 0 produce nothing, so the pixels can never be completed.
+        Bytes file(size, 0xC0);
+        const sim::Result result = Load(dir, file);
+        EXPECT_EQ(100, result.exitCode);
+        EXPECT_EQ("Runtime error 100 at 0000:0000.\r\n", result.console);
+    }
+}
+
+} // namespace
