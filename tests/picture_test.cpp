@@ -38,12 +38,14 @@ TEST(LoadPicture, LiteralPixelsLandInOrder) {
 TEST(LoadPicture, RunsDecodeAsTheyAreCoded) {
     const struct {
         const char* name;
-        Bytes data;       // pixel data, followed by enough zero-valued literals to finish
-        Bytes expected;   // the first pixels
+        Bytes data;     // pixel data, followed by enough zero-valued literals to finish
+        Bytes expected; // the first pixels
     } cases[] = {
         {"run of three", {0xC3, 0x07, 0x05}, {7, 7, 7, 5}},
         {"run of one of a high byte", {0xC1, 0xFE, 0x01}, {0xFE, 1}},
-        {"run of 63", {0xFF, 0x09, 0x02}, [] {
+        {"run of 63",
+         {0xFF, 0x09, 0x02},
+         [] {
              Bytes b(63, 9);
              b.push_back(2);
              return b;
