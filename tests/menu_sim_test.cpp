@@ -15,8 +15,18 @@ TEST(ParseKeys, NamesCharactersCodesAndStamps) {
         {"", {}},
         {"down,enter", {{0, 0}, {0, 0x50}, {0, 0x0D}}},
         {"up,left,right,pgup,pgdn,f1",
-         {{0, 0}, {0, 0x48}, {0, 0}, {0, 0x4B}, {0, 0}, {0, 0x4D}, {0, 0}, {0, 0x49},
-          {0, 0}, {0, 0x51}, {0, 0}, {0, 0x3B}}},
+         {{0, 0},
+          {0, 0x48},
+          {0, 0},
+          {0, 0x4B},
+          {0, 0},
+          {0, 0x4D},
+          {0, 0},
+          {0, 0x49},
+          {0, 0},
+          {0, 0x51},
+          {0, 0},
+          {0, 0x3B}}},
         {"space,esc,1,H,:", {{0, 0x20}, {0, 0x1B}, {0, '1'}, {0, 'H'}, {0, ':'}}},
         {"0x00,0x48,0X1b", {{0, 0}, {0, 0x48}, {0, 0x1B}}},
         {"12:up,3:5,7:ctrl-break", {{12, 0}, {12, 0x48}, {3, '5'}, {7, sim::CtrlBreak}}},
@@ -45,8 +55,7 @@ struct Command {
 };
 
 Command RunMenuSim(const std::string& dir, const std::string& arguments) {
-    const std::string command =
-        "cd '" + dir + "' && '" MENU_SIM_PATH "' " + arguments + " 2>&1";
+    const std::string command = "cd '" + dir + "' && '" MENU_SIM_PATH "' " + arguments + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     std::string output;
     char chunk[4096];
