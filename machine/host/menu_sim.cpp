@@ -1,5 +1,6 @@
 // menu-sim: runs the whole program on the simulated PC in the current directory and exits
 // with the program's exit code.
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -28,10 +29,12 @@ const char Usage[] =
     "  --idle-uploads N       stop after N uploads with no key left to come (default 600)\n"
     "  --dir DIR              the simulated current directory (default .)\n";
 
+// A decimal number, or a hexadecimal one written 0xNN.
 bool ParseNumber(const char* text, long long& value) {
     char* end = nullptr;
     errno = 0;
-    value = strtoll(text, &end, 0);
+    const bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    value = strtoll(text, &end, hex ? 16 : 10);
     return errno == 0 && end != text && *end == '\0';
 }
 
