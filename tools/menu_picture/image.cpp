@@ -47,11 +47,16 @@ bool WritePng(const std::string& path, const RgbImage& image, std::string& error
     return true;
 }
 
-ColourError CompareImages(const RgbImage& a, const RgbImage& b) {
+ColourError CompareImages(const RgbImage& a, const RgbImage& b, const std::vector<uint8_t>* skip) {
     ColourError error;
     const size_t pixels = std::min(a.rgb.size(), b.rgb.size()) / 3;
     double sum = 0;
+    size_t counted = 0;
     for (size_t i = 0; i < pixels; ++i) {
+        if (skip != nullptr && i < skip->size() && (*skip)[i]) {
+            continue;
+        }
+        ++counted;
         double square = 0;
         for (size_t c = 0; c < 3; ++c) {
             const double d =
@@ -62,6 +67,6 @@ ColourError CompareImages(const RgbImage& a, const RgbImage& b) {
         sum += distance;
         error.max = std::max(error.max, distance);
     }
-    error.mean = pixels > 0 ? sum / static_cast<double>(pixels) : 0;
+    error.mean = counted > 0 ? sum / static_cast<double>(counted) : 0;
     return error;
 }

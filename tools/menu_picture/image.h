@@ -24,9 +24,11 @@ bool ReadPng(const std::string& path, RgbImage& image, std::string& error);
 bool WritePng(const std::string& path, const RgbImage& image, std::string& error);
 
 // How far one picture's colours lie from another's of the same size: per pixel, the distance
-// between the two colours in RGB (0 to 255 per component).
+// between the two colours in RGB (0 to 255 per component), over the pixels not flagged in skip
+// (when given, one flag per pixel).
 struct ColourError {
     double mean = 0;
     double max = 0;
 };
-ColourError CompareImages(const RgbImage& a, const RgbImage& b);
+ColourError CompareImages(const RgbImage& a, const RgbImage& b,
+                          const std::vector<uint8_t>* skip = nullptr);

@@ -156,10 +156,17 @@ int Make(int argc, char** argv) {
     if (!RenderMenuScreens(out, 1, screens, error)) {
         return Failure(error);
     }
-    const ColourError colourError = CompareImages(artwork, screens.full);
+    // The markers are drawn black on purpose: they do not count.
+    std::vector<uint8_t> markers(MenuPixels, 0);
+    for (const Area& area : args.layout.markers) {
+        for (int i = 0; i < MenuPixels; ++i) {
+            markers[i] = markers[i] || area.Has(i);
+        }
+    }
+    const ColourError colourError = CompareImages(artwork, screens.full, &markers);
     std::printf("%s: %zu bytes, items in their colour bands, checked\n", out.c_str(), file.size());
-    std::printf("colour error against %s as the menu shows it (RGB distance per pixel, 0-441): "
-                "mean %.2f, max %.2f\n",
+    std::printf("colour error against %s as the menu shows it, markers left out (RGB distance "
+                "per pixel, 0-441): mean %.2f, max %.2f\n",
                 in.c_str(), colourError.mean, colourError.max);
     return 0;
 }
