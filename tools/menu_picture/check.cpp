@@ -175,12 +175,12 @@ class Checker {
     // the last one past pixel 64,000. Returns false when the pixels cannot be had.
     bool Decode() {
         const long paletteAt = Size() - PaletteBytes;
-        std::vector<uint8_t> pixels(MenuPixels + 63, 0);
+        std::vector<uint8_t> pixels(MenuPixelCount + 63, 0);
         long at = HeaderBytes;
         long pixel = 0;
         long crossing = 0;
         long emptyRuns = 0;
-        while (pixel < MenuPixels) {
+        while (pixel < MenuPixelCount) {
             if (at >= Size()) {
                 Add(Severity::Error, "short-data",
                     "the pixel data end after " + Number(pixel) +
@@ -202,7 +202,7 @@ class Checker {
                     ++emptyRuns;
                 }
                 if (count > 0 && pixel / Width != (pixel + count - 1) / Width &&
-                    pixel + count <= MenuPixels) {
+                    pixel + count <= MenuPixelCount) {
                     ++crossing;
                 }
                 std::fill(pixels.begin() + pixel, pixels.begin() + pixel + count, value);
@@ -222,9 +222,9 @@ class Checker {
             Add(Severity::Info, "empty-run",
                 Number(emptyRuns) + " run(s) of length 0 (byte C0h): they write nothing");
         }
-        if (pixel > MenuPixels) {
+        if (pixel > MenuPixelCount) {
             Add(Severity::Warning, "overshoot",
-                "the last run carries " + Number(pixel - MenuPixels) +
+                "the last run carries " + Number(pixel - MenuPixelCount) +
                     " pixel(s) past 64,000: they land in the unseen part of display memory");
         }
         if (at > paletteAt) {
@@ -244,7 +244,7 @@ class Checker {
                     ", not 0Ch: the menu does not look, other programs will not find the "
                     "colours");
         }
-        pixels.resize(MenuPixels);
+        pixels.resize(MenuPixelCount);
         result_.pixels = pixels;
         result_.decoded = true;
         return true;
@@ -338,12 +338,12 @@ class Checker {
     // Each item's area is the box of its biggest patch of colour and of every patch that
     // touches that box; other patches of its colours are strays.
     void CheckDerivedAreas() {
-        std::vector<int> patch(MenuPixels, -1);
+        std::vector<int> patch(MenuPixelCount, -1);
         Box areas[MenuItemCount + 1];
         for (int item = 1; item <= MenuItemCount; ++item) {
             std::vector<Box> boxes;
             std::vector<long> sizes;
-            for (int start = 0; start < MenuPixels; ++start) {
+            for (int start = 0; start < MenuPixelCount; ++start) {
                 if (BandOf(result_.pixels[start]) != item || patch[start] >= 0) {
                     continue;
                 }
@@ -396,7 +396,7 @@ class Checker {
             }
             Misplaced strays;
             long count = 0;
-            for (int p = 0; p < MenuPixels; ++p) {
+            for (int p = 0; p < MenuPixelCount; ++p) {
                 if (BandOf(result_.pixels[p]) != item) {
                     continue;
                 }

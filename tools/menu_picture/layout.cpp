@@ -12,7 +12,7 @@ bool Area::Empty() const {
 }
 
 void Area::Add(const PixelRect& rect) {
-    pixels.resize(MenuPixels, 0);
+    pixels.resize(MenuPixelCount, 0);
     for (int y = rect.top; y < rect.top + rect.height; ++y) {
         for (int x = rect.left; x < rect.left + rect.width; ++x) {
             pixels[y * MenuPictureWidth + x] = 1;
@@ -21,8 +21,8 @@ void Area::Add(const PixelRect& rect) {
 }
 
 void Area::Add(const std::vector<uint8_t>& mask) {
-    pixels.resize(MenuPixels, 0);
-    for (int i = 0; i < MenuPixels; ++i) {
+    pixels.resize(MenuPixelCount, 0);
+    for (int i = 0; i < MenuPixelCount; ++i) {
         if (mask[i]) {
             pixels[i] = 1;
         }
@@ -82,8 +82,8 @@ bool ReadMask(const std::string& path, std::vector<uint8_t>& mask, std::string& 
                 std::to_string(image.height) + ", not 320x200";
         return false;
     }
-    mask.assign(MenuPixels, 0);
-    for (int i = 0; i < MenuPixels; ++i) {
+    mask.assign(MenuPixelCount, 0);
+    for (int i = 0; i < MenuPixelCount; ++i) {
         const uint8_t* p = image.rgb.data() + 3 * i;
         mask[i] = p[0] + p[1] + p[2] >= 384 ? 1 : 0;
     }

@@ -9,11 +9,11 @@
 
 #include "tools/default_picture.h"
 
-const int MenuPixels = MenuPictureWidth * MenuPictureHeight;
+const int MenuPixelCount = MenuPictureWidth * MenuPictureHeight;
 
 // A set of pixels of the picture; empty until something is added.
 struct Area {
-    std::vector<uint8_t> pixels; // MenuPixels flags once anything is added
+    std::vector<uint8_t> pixels; // MenuPixelCount flags once anything is added
 
     bool Empty() const;
     bool Has(int x, int y) const { return !pixels.empty() && pixels[y * MenuPictureWidth + x]; }

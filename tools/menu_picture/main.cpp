@@ -157,9 +157,9 @@ int Make(int argc, char** argv) {
         return Failure(error);
     }
     // The markers are drawn black on purpose: they do not count.
-    std::vector<uint8_t> markers(MenuPixels, 0);
+    std::vector<uint8_t> markers(MenuPixelCount, 0);
     for (const Area& area : args.layout.markers) {
-        for (int i = 0; i < MenuPixels; ++i) {
+        for (int i = 0; i < MenuPixelCount; ++i) {
             markers[i] = markers[i] || area.Has(i);
         }
     }

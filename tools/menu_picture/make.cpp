@@ -28,8 +28,8 @@ namespace {
 // The area of every pixel (0: outside the items, j: item j) and whether it is a marker pixel.
 bool AssignAreas(const Layout& layout, std::vector<uint8_t>& owner, std::vector<uint8_t>& marker,
                  std::string& error) {
-    owner.assign(MenuPixels, 0);
-    marker.assign(MenuPixels, 0);
+    owner.assign(MenuPixelCount, 0);
+    marker.assign(MenuPixelCount, 0);
     for (int item = 1; item <= MenuItemCount; ++item) {
         const Area& area = layout.items[item - 1];
         if (area.Empty()) {
@@ -37,7 +37,7 @@ bool AssignAreas(const Layout& layout, std::vector<uint8_t>& owner, std::vector<
                     std::to_string(item) + " or --item" + std::to_string(item) + "-mask)";
             return false;
         }
-        for (int i = 0; i < MenuPixels; ++i) {
+        for (int i = 0; i < MenuPixelCount; ++i) {
             if (!area.Has(i)) {
                 continue;
             }
@@ -52,7 +52,7 @@ bool AssignAreas(const Layout& layout, std::vector<uint8_t>& owner, std::vector<
     }
     for (int item = 1; item <= MenuItemCount; ++item) {
         const Area& area = layout.markers[item - 1];
-        for (int i = 0; i < MenuPixels; ++i) {
+        for (int i = 0; i < MenuPixelCount; ++i) {
             if (!area.Has(i)) {
                 continue;
             }
@@ -91,7 +91,7 @@ bool QuantiseArea(const RgbImage& artwork, const std::vector<uint8_t>& owner,
                   MenuPicture& picture, std::string& error) {
     const std::vector<int> colours = AreaColours(area);
     std::map<uint32_t, unsigned> counts;
-    for (int i = 0; i < MenuPixels; ++i) {
+    for (int i = 0; i < MenuPixelCount; ++i) {
         if (owner[i] == area && !marker[i]) {
             const uint8_t* p = artwork.rgb.data() + 3 * i;
             ++counts[(uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2]];
@@ -137,8 +137,8 @@ bool QuantiseArea(const RgbImage& artwork, const std::vector<uint8_t>& owner,
     // other areas are replaced by their nearest colour of this palette, which gives them no
     // error to spread into this area.
     const liq_palette* palette = liq_get_palette(result.get());
-    std::vector<uint8_t> rgba(static_cast<size_t>(MenuPixels) * 4);
-    for (int i = 0; i < MenuPixels; ++i) {
+    std::vector<uint8_t> rgba(static_cast<size_t>(MenuPixelCount) * 4);
+    for (int i = 0; i < MenuPixelCount; ++i) {
         const uint8_t* p = artwork.rgb.data() + 3 * i;
         uint8_t* out = rgba.data() + 4 * i;
         if (owner[i] == area && !marker[i]) {
@@ -160,7 +160,7 @@ bool QuantiseArea(const RgbImage& artwork, const std::vector<uint8_t>& owner,
     }
     LiqPtr<liq_image> image(
         liq_image_create_rgba(attr.get(), rgba.data(), MenuPictureWidth, MenuPictureHeight, 0));
-    std::vector<uint8_t> indices(MenuPixels);
+    std::vector<uint8_t> indices(MenuPixelCount);
     if (!image || liq_write_remapped_image(result.get(), image.get(), indices.data(),
                                            indices.size()) != LIQ_OK) {
         error = "the quantiser could not remap area " + std::to_string(area);
@@ -198,7 +198,7 @@ bool QuantiseArea(const RgbImage& artwork, const std::vector<uint8_t>& owner,
         rgb[1] = palette->entries[k].g;
         rgb[2] = palette->entries[k].b;
     }
-    for (int i = 0; i < MenuPixels; ++i) {
+    for (int i = 0; i < MenuPixelCount; ++i) {
         if (owner[i] == area && !marker[i]) {
             picture.pixels[i] = static_cast<uint8_t>(colours[slot[indices[i]]]);
         }
@@ -220,14 +220,14 @@ bool MakeMenuPicture(const RgbImage& artwork, const Layout& layout, const MakeOp
     if (!AssignAreas(layout, owner, marker, error)) {
         return false;
     }
-    picture.pixels.assign(MenuPixels, 0);
+    picture.pixels.assign(MenuPixelCount, 0);
     std::fill(picture.palette, picture.palette + 768, 0);
     for (int area = 0; area <= MenuItemCount; ++area) {
         if (!QuantiseArea(artwork, owner, marker, area, options, picture, error)) {
             return false;
         }
     }
-    for (int i = 0; i < MenuPixels; ++i) {
+    for (int i = 0; i < MenuPixelCount; ++i) {
         if (marker[i]) {
             picture.pixels[i] = static_cast<uint8_t>(ItemMarkerColour(owner[i]));
         }
