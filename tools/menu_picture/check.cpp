@@ -89,6 +89,20 @@ struct Misplaced {
     }
 };
 
+// Which other items' colours misplaced pixels are in: those light up with that item instead.
+std::string OtherItems(const Misplaced& misplaced) {
+    std::string text;
+    int last = 0;
+    for (const auto& colour : misplaced.colours) {
+        const int band = BandOf(colour.first);
+        if (band != 0 && band != last) {
+            text += (text.empty() ? "; those in item " : " or item ") + std::to_string(band);
+            last = band;
+        }
+    }
+    return text.empty() ? text : text + "'s colours light up with that item instead";
+}
+
 class Checker {
   public:
     Checker(const std::vector<uint8_t>& file, const Layout& layout, CheckResult& result)
@@ -322,7 +336,7 @@ class Checker {
                 Add(Severity::Error, "wrong-colour",
                     "item " + std::to_string(item) + ": " + wrong[item].Text() +
                         " inside its area are not in its " + Band(item) +
-                        ": they will not light up with the item");
+                        ": they will not light up with the item" + OtherItems(wrong[item]));
             }
         }
         for (int band = 1; band <= MenuItemCount; ++band) {

@@ -63,6 +63,17 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     return static_cast<bool>(out);
 }
 
+// Makes directory and the directories above it that are missing.
+bool MakeDirectories(const std::string& directory) {
+    for (size_t at = directory.find('/', 1); at != std::string::npos;
+         at = directory.find('/', at + 1)) {
+        mkdir(directory.substr(0, at).c_str(), 0777);
+    }
+    struct stat info;
+    return (mkdir(directory.c_str(), 0777) == 0 || errno == EEXIST) &&
+           stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 struct Arguments {
     std::vector<std::string> positional;
     Layout layout;
@@ -200,7 +211,7 @@ int Preview(int argc, char** argv) {
     if (args.positional.size() != 2) {
         return UsageError("preview takes a picture file and an output directory");
     }
-    if (mkdir(args.positional[1].c_str(), 0777) != 0 && errno != EEXIST) {
+    if (!MakeDirectories(args.positional[1])) {
         return Failure(args.positional[1] + ": cannot be made");
     }
     MenuScreens screens;

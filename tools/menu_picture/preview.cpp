@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 
 #include "display/palette.h"
 #include "display/picture.h"
@@ -26,8 +27,11 @@ bool CopyFile(const std::string& from, const std::string& to) {
     if (!in || !out) {
         return false;
     }
-    out << in.rdbuf();
-    return static_cast<bool>(out);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return !in.bad() && static_cast<bool>(out);
 }
 
 } // namespace
