@@ -8,6 +8,10 @@ command -v make >/dev/null || need+=(make)
 command -v clang-format >/dev/null || need+=(clang-format)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -d /usr/src/googletest ] || need+=(googletest)
+# menu-picture: the colour quantiser and the PNG reader.
+[ -f /usr/include/libimagequant.h ] || need+=(libimagequant-dev)
+[ -f /usr/include/png.h ] || need+=(libpng-dev)
+[ -f /usr/bin/pkg-config ] || need+=(pkg-config)
 for extra in "$@"; do
     case "$extra" in
     dosbox) command -v dosbox >/dev/null || need+=(dosbox) ;;
