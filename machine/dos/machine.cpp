@@ -467,7 +467,8 @@ void* TakeHeap(uint16_t size) {
     if (size > __heap_end - heapTop) {
         RunTimeError(HeapOverflow, CALLER);
     }
-    void* const block = heapTop;
+    // Handed out cleared, so that a short read into it leaves the same bytes on every run.
+    void* const block = __builtin_memset(heapTop, 0, size);
     heapTop += size;
     return block;
 }
