@@ -20,7 +20,7 @@ format-check:
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
 
 run: build
-	scripts/run-sim-demo.sh $(BUILD)
+	scripts/run-demo.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)
