@@ -155,6 +155,21 @@ for (const c of [
     });
 }
 
+// The emulators never raise critical errors on their drives, so RUNREC.COM /W plays a
+// write-protected disk for the menu: creating the launch script raises one.
+test("write-protected disk: the critical error is failed without a prompt, run-time error 150", async () => {
+    const { files } = await runDos({
+        files: { "MENU.COM": buildFile("MENU.COM"), "RUNREC.COM": buildFile("tests/RUNREC.COM") },
+        // The cursor below the top row: the menu is skipped and the launch script written.
+        batch: ["@echo off", "cls", "echo above", "RUNREC /W MENU.COM tamrok > OUT.TXT"],
+    });
+    assert.equal(files["CRITICAL.TXT"].toString().trim(), "answer 3");
+    assert.equal(files["EL.TXT"].toString().trim(), "150 0");
+    assert.match(files["OUT.TXT"].toString("latin1"), report(150));
+    assert.doesNotMatch(files["SCREEN.TXT"].toString("latin1"), /Abort|Retry|Fail/i);
+    assert.equal(files["ZVFILE05.BAT"], undefined);
+});
+
 // The emulator with the keyboard that can send Ctrl-Break (DOSBox-X) ends the batch file
 // after it, so RUNREC.COM runs the menu and records its exit code and the screen.
 test("Ctrl-Break in the menu: ^C, exit code 255, the old launch script untouched", async () => {

@@ -1,7 +1,12 @@
-// RUNREC.COM PROGRAM [TAIL]: runs PROGRAM with TAIL as a child (int 21h function 4Bh), then
-// writes its exit code and how it ended (int 21h function 4Dh: AL and AH) to EL.TXT as
+// RUNREC.COM [/W] PROGRAM [TAIL]: runs PROGRAM with TAIL as a child (int 21h function 4Bh),
+// then writes its exit code and how it ended (int 21h function 4Dh: AL and AH) to EL.TXT as
 // "CODE TYPE", and the text screen to SCREEN.TXT. For runs after which the shell may not go
 // on with its batch file.
+//
+// /W plays a write-protected disk while the child runs: each file creation (int 21h function
+// 3Ch) raises a critical error (int 24h) with error code 0, write protect, and fails with
+// DOS error 83 as DOS does when the handler answers "fail". The handler's answer is kept in
+// CRITICAL.TXT ("answer N").
 #include "tests/dos/dosrt.h"
 
 DOS_HELPER_START
@@ -12,12 +17,49 @@ extern "C" void IgnoreControlC();
 
 static uint16_t savedStack[2];
 
+extern "C" {
+uint16_t oldInt21[2];
+uint8_t criticalAnswer = 0xFF;
+void WriteProtectedDos();
+}
+asm(R"(
+    .text
+WriteProtectedDos:
+    cmpb $0x3C, %ah
+    je 1f
+    ljmpw *%cs:oldInt21
+1:  pushw %di
+    movw $0x0702, %ax           # a write to the data area of drive C
+    xorw %di, %di               # write protect
+    int $0x24
+    movb %al, %cs:criticalAnswer
+    popw %di
+    movw $83, %ax               # fail on int 24h
+    stc
+    lretw $2                    # keep the carry flag
+)");
+
 uint8_t ProgramMain() {
     Regs r = {0x4A00, 0x100, 0, 0, 0, 0}; // keep 4 KiB, give the rest to the child
     Int21(r);
     r = Regs{0x2523, 0, 0, Near(reinterpret_cast<const void*>(IgnoreControlC)), 0, 0};
     Int21(r);
     const char* p = CommandTail();
+    const bool writeProtected = p[0] == '/' && (p[1] == 'W' || p[1] == 'w');
+    if (writeProtected) {
+        p += 2;
+        while (*p == ' ') {
+            ++p;
+        }
+        r = Regs{0x3521, 0, 0, 0, 0, 0};
+        uint16_t segment;
+        asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %w0\n\tpopw %%es"
+                     : "=r"(segment), "+a"(r.ax), "=b"(r.bx));
+        oldInt21[0] = r.bx;
+        oldInt21[1] = segment;
+        r = Regs{0x2521, 0, 0, Near(reinterpret_cast<const void*>(WriteProtectedDos)), 0, 0};
+        Int21(r);
+    }
     static char program[80];
     uint16_t n = 0;
     while (*p > ' ' && n < 79) {
@@ -49,6 +91,18 @@ uint8_t ProgramMain() {
                  : "=m"(savedStack[0]), "=m"(savedStack[1])
                  : "d"(Near(program)), "b"(Near(block))
                  : "memory", "cc");
+    if (writeProtected) {
+        asm volatile("pushw %%ds\n\tmovw %w0, %%ds\n\tint $0x21\n\tpopw %%ds"
+                     :
+                     : "c"(oldInt21[1]), "d"(oldInt21[0]), "a"(0x2521)
+                     : "memory");
+        char answer[12];
+        const uint16_t file = Create("CRITICAL.TXT");
+        Write(file, "answer ");
+        Write(file, Decimal(criticalAnswer, answer));
+        Write(file, "\r\n");
+        Close(file);
+    }
     r = Regs{0x4D00, 0, 0, 0, 0, 0};
     Int21(r);
     char number[12];
