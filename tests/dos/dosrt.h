@@ -122,7 +122,8 @@ inline void Close(uint16_t handle) {
 }
 
 // Writes the text screen into the file name, one line per row with trailing blanks cut, then
-// "cursor ROW COLUMN mode MODE" (1-based row and column).
+// "cursor ROW COLUMN mode MODE attr FIRST LAST" (1-based row and column; the attributes of the
+// screen's first and last cells, in decimal).
 inline void DumpScreen(const char* name) {
     const uint16_t file = Create(name);
     for (uint16_t row = 0; row < 25; ++row) {
@@ -151,6 +152,10 @@ inline void DumpScreen(const char* name) {
     Write(file, Decimal((r.dx & 0xFF) + 1u, number));
     Write(file, " mode ");
     Write(file, Decimal(mode, number));
+    Write(file, " attr ");
+    Write(file, Decimal(PeekFar(0xB800, 1), number));
+    Write(file, " ");
+    Write(file, Decimal(PeekFar(0xB800, 25 * 80 * 2 - 1), number));
     Write(file, "\r\n");
     Close(file);
 }

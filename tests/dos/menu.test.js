@@ -15,6 +15,7 @@ const programs = () => ({
     "STUFF.COM": buildFile("tests/STUFF.COM"),
     "SCRDUMP.COM": buildFile("tests/SCRDUMP.COM"),
     "ORDER.EXE": buildFile("tests/ORDERT.COM"),
+    "ATTR.COM": buildFile("tests/ATTR.COM"),
 });
 
 // Key words for STUFF.COM: scan code and character.
@@ -35,7 +36,7 @@ async function runMenu({ tail = "tamrok", before = ["cls"], files = {}, typed = 
     batch.push(`MENU${tail ? " " + tail : ""} > OUT.TXT`, ...exitCodeLines(), "SCRDUMP SCREEN.TXT", "echo %EL%>EL.TXT");
     const { files: out } = await runDos({ files: all, batch, interact });
     const screen = out["SCREEN.TXT"].toString("latin1").split("\r\n");
-    const cursor = screen[25].match(/^cursor (\d+) (\d+) mode (\d+)$/);
+    const cursor = screen[25].match(/^cursor (\d+) (\d+) mode (\d+) attr (\d+) (\d+)$/);
     return {
         files: out,
         exitCode: Number(out["EL.TXT"].toString().trim()),
@@ -43,6 +44,7 @@ async function runMenu({ tail = "tamrok", before = ["cls"], files = {}, typed = 
         screen: screen.slice(0, 25),
         cursor: { row: Number(cursor[1]), column: Number(cursor[2]) },
         mode: Number(cursor[3]),
+        attributes: [Number(cursor[4]), Number(cursor[5])],
         script: out["ZVFILE05.BAT"] ? out["ZVFILE05.BAT"].toString("latin1") : null,
     };
 }
@@ -89,6 +91,14 @@ test("Esc writes a launch script that starts nothing, over a longer old one", as
     const r = await runMenu({ typed: [Typed.Down, Typed.Esc], files: { "ZVFILE05.BAT": old } });
     assert.equal(r.script, scriptFor(0));
     assert.equal(r.exitCode, 0);
+});
+
+test("the screen is cleared in the attribute found under the cursor at start, blink bit cleared", async () => {
+    // Blinking yellow on blue under the cursor at start.
+    const r = await runMenu({ before: ["ATTR 9E"], typed: [Typed.Esc] });
+    assert.equal(r.script, scriptFor(0));
+    assert.deepEqual(r.attributes, [0x1e, 0x1e]);
+    assert.ok(r.screen.every((line) => line === ""), r.screen.join("|"));
 });
 
 test("the order item runs order.exe with the memory the menu leaves free, then the menu returns", async () => {
@@ -198,5 +208,5 @@ test("Ctrl-Break in the menu: ^C, exit code 255, the old launch script untouched
     assert.equal(files["ZVFILE05.BAT"].toString("latin1"), old.toString("latin1"));
     const screen = files["SCREEN.TXT"].toString("latin1").split("\r\n");
     assert.equal(screen[0], "^C");
-    assert.match(screen[25], /mode 3$/);
+    assert.match(screen[25], / mode 3 /);
 });

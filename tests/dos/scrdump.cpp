@@ -1,5 +1,5 @@
 // SCRDUMP.COM: writes the text screen into the file named by its argument, one line per row
-// with trailing blanks cut, then "cursor ROW COLUMN mode MODE" (1-based row and column).
+// with trailing blanks cut, then "cursor ROW COLUMN mode MODE attr FIRST LAST".
 #include "tests/dos/dosrt.h"
 
 DOS_HELPER_START
