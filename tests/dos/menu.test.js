@@ -16,6 +16,7 @@ const programs = () => ({
     "SCRDUMP.COM": buildFile("tests/SCRDUMP.COM"),
     "ORDER.EXE": buildFile("tests/ORDERT.COM"),
     "ATTR.COM": buildFile("tests/ATTR.COM"),
+    "GFXMODE.COM": buildFile("tests/GFXMODE.COM"),
 });
 
 // Key words for STUFF.COM: scan code and character.
@@ -146,6 +147,14 @@ test("cursor below the top row: no menu, a launch script that starts nothing", a
     assert.equal(r.exitCode, 0);
     assert.equal(r.screen[0], "ABOVE");
     assert.deepEqual(r.cursor, { row: 25, column: 1 });
+});
+
+test("started in a graphics mode, it switches to text mode with the cursor on the top row and shows the menu", async () => {
+    // In mode 13h with the cursor on row 6: without the switch the menu would be skipped.
+    const r = await runMenu({ before: ["GFXMODE"], typed: [Typed.Two, Typed.Enter] });
+    assert.equal(r.script, scriptFor(2));
+    assert.equal(r.exitCode, 0);
+    assert.equal(r.mode, 3);
 });
 
 const report = (code) => new RegExp(`^Runtime error ${String(code).padStart(3, "0")} at [0-9A-F]{4}:[0-9A-F]{4}\\.\\r\\n$`);
