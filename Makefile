@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 all: build
 
 deps:
-	@scripts/install-deps.sh
+	@scripts/install-deps.sh node
 
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -20,7 +20,7 @@ format-check:
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
 
 run: build
-	scripts/run-sim-demo.sh $(BUILD)
+	scripts/run-demo.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

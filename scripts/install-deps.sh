@@ -30,3 +30,16 @@ if [ ${#need[@]} -gt 0 ]; then
     apt-get update -qq
     apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
 fi
+
+# The emulator tests' npm packages, when Node was asked for and they are missing or older
+# than the lock file.
+for extra in "$@"; do
+    if [ "$extra" = node ]; then
+        dir="$(dirname "$0")/../tests/dos"
+        if [ ! -f "$dir/node_modules/.package-lock.json" ] ||
+            [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
+            echo "installing the emulator tests' npm packages"
+            (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+        fi
+    fi
+done

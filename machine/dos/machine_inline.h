@@ -1,7 +1,8 @@
 // Port and far-memory access on a real PC, for g++ -m16.
 //
-// The compiler assumes ES = DS everywhere, so far accesses go through FS, which compiled code
-// never uses, loaded inside the same asm statement.
+// The compiler assumes ES = DS everywhere and never uses FS. A far access loads the segment it
+// needs inside one asm statement: FS for single bytes, ES (saved and restored in the same
+// statement) for string instructions.
 #pragma once
 
 #include <stdint.h>
@@ -24,8 +25,16 @@ inline void PokeFar(FarPointer base, uint16_t index, uint8_t value) {
                  : "memory");
 }
 
+// The string instruction runs with 16-bit addressing, so a fill that passes the end of the
+// segment goes on at its start, as real-mode addressing does.
 inline void FillFar(FarPointer base, uint16_t index, uint8_t value, uint16_t count) {
-    for (uint16_t i = 0; i < count; ++i) {
-        PokeFar(base, static_cast<uint16_t>(index + i), value);
-    }
+    uint32_t offset = static_cast<uint16_t>(base.offset + index);
+    uint32_t remaining = count;
+    asm volatile("pushw %%es\n\t"
+                 "movw %w3, %%es\n\t"
+                 "rep stosb\n\t"
+                 "popw %%es"
+                 : "+D"(offset), "+c"(remaining)
+                 : "a"(value), "r"(base.segment)
+                 : "memory");
 }

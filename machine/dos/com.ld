@@ -1,0 +1,53 @@
+/* Lays out a DOS .COM program: one 64 KiB segment, loaded at offset 100h with
+   CS = DS = ES = SS. The start-up code comes first; after the loaded image lie the zeroed
+   variables, the heap and the stack, none of them stored in the file. */
+OUTPUT_FORMAT(binary)
+OUTPUT_ARCH(i386)
+ENTRY(_start)
+
+HEAP_SIZE = DEFINED(HEAP_SIZE) ? HEAP_SIZE : 8192;
+STACK_SIZE = DEFINED(STACK_SIZE) ? STACK_SIZE : 16384;
+
+SECTIONS
+{
+    . = 0x100;
+    .text : {
+        KEEP(*(.startup))
+        *(.text.unlikely .text.unlikely.*)
+        *(.text.startup .text.startup.*)
+        *(.text .text.*)
+    }
+    .rodata : {
+        *(.rodata .rodata.*)
+    }
+    .data : {
+        __init_array_start = .;
+        KEEP(*(SORT(.init_array.*)))
+        KEEP(*(.init_array))
+        __init_array_end = .;
+        *(.data .data.*)
+    }
+    __image_end = .;
+    .bss (NOLOAD) : ALIGN(4) {
+        __bss_start = .;
+        *(.bss .bss.*)
+        *(COMMON)
+        . = ALIGN(4);
+        __bss_end = .;
+    }
+    . = ALIGN(16);
+    __heap_start = .;
+    . += HEAP_SIZE;
+    __heap_end = .;
+    . = ALIGN(16);
+    . += STACK_SIZE;
+    __stack_top = .;
+    __program_end = .;
+    __program_paragraphs = (__program_end + 15) / 16;
+    /DISCARD/ : {
+        *(.comment) *(.note*) *(.eh_frame*) *(.debug*) *(.fini_array*) *(.dtors*)
+    }
+}
+
+ASSERT(__program_end <= 0x10000, "the program does not fit in its 64 KiB segment")
+ASSERT(__heap_end - __heap_start <= 140000, "the heap is larger than 140,000 bytes")

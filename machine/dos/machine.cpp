@@ -1,0 +1,581 @@
+// The machine services over DOS, the BIOS and the PC hardware, for the real .COM program.
+#include "machine/machine.h"
+
+#include "machine/dos/dos.h"
+#include "machine/report.h"
+
+// ---- Software interrupts --------------------------------------------------------------------
+
+namespace {
+
+struct Registers {
+    uint16_t ax, bx, cx, dx, si, di;
+};
+
+// Int 21h; returns the carry flag. Some DOS versions do not keep BP.
+bool Dos(Registers& r) {
+    bool carry;
+    asm volatile("pushl %%ebp\n\tint $0x21\n\tpopl %%ebp"
+                 : "=@ccc"(carry), "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "+S"(r.si),
+                   "+D"(r.di)
+                 :
+                 : "memory");
+    return carry;
+}
+
+// Int 10h; some video BIOSes destroy BP while scrolling.
+void Video(Registers& r) {
+    asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
+                 : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "+S"(r.si), "+D"(r.di)
+                 :
+                 : "memory", "cc");
+}
+
+uint16_t CodeSegment() {
+    uint16_t segment;
+    asm("movw %%cs, %0" : "=r"(segment));
+    return segment;
+}
+
+// ---- Interrupt vectors ----------------------------------------------------------------------
+
+const uint8_t CtrlBreakVector = 0x1B;
+const uint8_t ControlCVector = 0x23;
+const uint8_t CriticalErrorVector = 0x24;
+
+struct HookedVector {
+    uint8_t number;
+    void (*handler)();
+    FarPointer saved;
+};
+
+HookedVector hooked[] = {
+    {CtrlBreakVector, CtrlBreakHandler, {0, 0}},
+    {ControlCVector, ControlCHandler, {0, 0}},
+    {CriticalErrorVector, CriticalErrorHandler, {0, 0}},
+};
+bool vectorsHooked;
+
+FarPointer GetVector(uint8_t number) {
+    uint16_t offset, segment;
+    asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %w1\n\tpopw %%es"
+                 : "=b"(offset), "=r"(segment)
+                 : "a"(static_cast<uint16_t>(0x3500 | number)));
+    return FarPointer{offset, segment};
+}
+
+void SetVector(uint8_t number, FarPointer handler) {
+    asm volatile("pushw %%ds\n\tmovw %w2, %%ds\n\tint $0x21\n\tpopw %%ds"
+                 :
+                 : "a"(static_cast<uint16_t>(0x2500 | number)), "d"(handler.offset),
+                   "c"(handler.segment)
+                 : "memory");
+}
+
+void HookVectors() {
+    for (HookedVector& v : hooked) {
+        v.saved = GetVector(v.number);
+        const uint16_t offset = static_cast<uint16_t>(reinterpret_cast<uint32_t>(v.handler));
+        SetVector(v.number, FarPointer{offset, CodeSegment()});
+    }
+    vectorsHooked = true;
+}
+
+void RestoreVectors() {
+    if (vectorsHooked) {
+        for (const HookedVector& v : hooked) {
+            SetVector(v.number, v.saved);
+        }
+        vectorsHooked = false;
+    }
+}
+
+// ---- Text screen ----------------------------------------------------------------------------
+
+uint8_t startAttribute;
+uint8_t attribute;
+uint8_t videoPage;
+
+bool IsTextMode(uint8_t mode) {
+    return mode <= 3 || mode == 7;
+}
+
+// The current video mode and, in ah, the screen's width in columns.
+uint16_t VideoState() {
+    Registers r = {0x0F00, 0, 0, 0, 0, 0};
+    Video(r);
+    videoPage = static_cast<uint8_t>(r.bx >> 8);
+    return r.ax;
+}
+
+uint8_t CurrentMode() {
+    return static_cast<uint8_t>(VideoState() & 0x7F);
+}
+
+uint8_t Columns() {
+    return static_cast<uint8_t>(VideoState() >> 8);
+}
+
+// Rows on the text screen, from the BIOS data area (rows - 1 at 0040h:0084h).
+uint8_t Rows() {
+    uint8_t last;
+    asm volatile("pushw %%es\n\tmovw $0x40, %%ax\n\tmovw %%ax, %%es\n\t"
+                 "movb %%es:0x84, %b0\n\tpopw %%es"
+                 : "=q"(last)
+                 :
+                 : "ax");
+    return last >= 24 && last < 50 ? static_cast<uint8_t>(last + 1) : 25;
+}
+
+// The cursor as dh = row, dl = column, both 0-based.
+uint16_t CursorPosition() {
+    Registers r = {0x0300, static_cast<uint16_t>(videoPage << 8), 0, 0, 0, 0};
+    Video(r);
+    return r.dx;
+}
+
+void PlaceCursor(uint8_t column, uint8_t row) {
+    Registers r = {0x0200, static_cast<uint16_t>(videoPage << 8),
+                   0,      static_cast<uint16_t>(row << 8 | column),
+                   0,      0};
+    Video(r);
+}
+
+// Scrolls the whole screen up by lines in the current attribute; 0 blanks it.
+void ScrollScreen(uint8_t lines) {
+    Registers r = {static_cast<uint16_t>(0x0600 | lines),
+                   static_cast<uint16_t>(attribute << 8),
+                   0,
+                   static_cast<uint16_t>((Rows() - 1) << 8 | (Columns() - 1)),
+                   0,
+                   0};
+    Video(r);
+}
+
+void PutCharacter(char c) {
+    const uint16_t position = CursorPosition();
+    uint8_t row = static_cast<uint8_t>(position >> 8);
+    uint8_t column = static_cast<uint8_t>(position);
+    if (c == '\r') {
+        column = 0;
+    } else {
+        if (c != '\n') {
+            Registers r = {static_cast<uint16_t>(0x0900 | static_cast<uint8_t>(c)),
+                           static_cast<uint16_t>(videoPage << 8 | attribute),
+                           1,
+                           0,
+                           0,
+                           0};
+            Video(r);
+            if (++column < Columns()) {
+                PlaceCursor(column, row);
+                return;
+            }
+            column = 0;
+        }
+        if (++row == Rows()) {
+            --row;
+            ScrollScreen(1);
+        }
+    }
+    PlaceCursor(column, row);
+}
+
+void LeaveGraphics() {
+    if (!IsTextMode(CurrentMode())) {
+        SetVideoMode(3);
+    }
+}
+
+// ---- Failures -------------------------------------------------------------------------------
+
+const uint8_t ReadPastEnd = 100;
+const uint8_t DiskWriteError = 101;
+const uint8_t FirstCriticalError = 150;
+const uint8_t HeapOverflow = 203;
+
+// Writes the run-time error report through DOS, so that redirected output catches it, and
+// ends the program. The address is where the failing service was called from.
+[[noreturn]] void RunTimeError(uint8_t code, const void* returnAddress) {
+    LeaveGraphics();
+    char report[RunTimeErrorReportSize];
+    const uint16_t length =
+        FormatRunTimeError(report, code, CodeSegment(),
+                           static_cast<uint16_t>(reinterpret_cast<uint32_t>(returnAddress)));
+    Registers r = {0x4000, 1, length, static_cast<uint16_t>(reinterpret_cast<uint32_t>(report)),
+                   0,      0};
+    Dos(r);
+    Terminate(code);
+}
+
+// Runs a DOS file call; on failure ends with its error: the critical error when the
+// critical-error handler saw one during the call, the DOS error code otherwise.
+uint16_t CheckedDos(Registers& r, const void* caller) {
+    criticalError = 0;
+    if (Dos(r)) {
+        const uint8_t critical = criticalError;
+        RunTimeError(critical != 0 ? static_cast<uint8_t>(FirstCriticalError + critical - 1)
+                                   : static_cast<uint8_t>(r.ax),
+                     caller);
+    }
+    return r.ax;
+}
+
+uint16_t Near(const void* p) {
+    return static_cast<uint16_t>(reinterpret_cast<uint32_t>(p));
+}
+
+// File names are used up to their first 79 bytes.
+struct DosName {
+    char text[80];
+};
+
+DosName ShortName(const char* name) {
+    DosName out;
+    uint16_t i = 0;
+    for (; i < 79 && name[i] != '\0'; ++i) {
+        out.text[i] = name[i];
+    }
+    out.text[i] = '\0';
+    return out;
+}
+
+// ---- Timer ----------------------------------------------------------------------------------
+
+// Timer channel 0 counts down from 65,536 at 1,193,182 Hz. The BIOS runs it either in mode 2,
+// one count per clock, or in mode 3, two counts per clock with only even counts to be read.
+uint8_t countsPerClock = 1;
+
+uint16_t ReadTimer() {
+    uint8_t low, high;
+    asm volatile("pushfl\n\tcli\n\t"
+                 "movb $0, %%al\n\toutb %%al, $0x43\n\t" // latch channel 0
+                 "inb $0x40, %%al\n\tmovb %%al, %0\n\t"
+                 "inb $0x40, %%al\n\tmovb %%al, %1\n\t"
+                 "popfl"
+                 : "=q"(low), "=q"(high)
+                 :
+                 : "ax", "cc");
+    return static_cast<uint16_t>(high << 8 | low);
+}
+
+void DetectTimerMode() {
+    countsPerClock = 2;
+    uint16_t last = ReadTimer();
+    for (uint16_t changes = 0; changes < 32;) {
+        const uint16_t now = ReadTimer();
+        if ((now & 1) != 0) {
+            countsPerClock = 1;
+            return;
+        }
+        if (now != last) {
+            last = now;
+            ++changes;
+        }
+    }
+}
+
+// ---- Keyboard -------------------------------------------------------------------------------
+
+int16_t pendingScanCode = -1;
+
+bool BiosKeyWaiting() {
+    bool empty;
+    uint16_t ax = 0x0100;
+    asm volatile("int $0x16" : "=@ccz"(empty), "+a"(ax));
+    return !empty;
+}
+
+uint16_t BiosReadKey() {
+    uint16_t ax = 0x0000;
+    asm volatile("int $0x16" : "+a"(ax) : : "cc");
+    return ax;
+}
+
+// ---- Files ----------------------------------------------------------------------------------
+
+const uint16_t TextBufferSize = 128;
+char textBuffer[TextBufferSize];
+uint16_t textBuffered;
+
+void FlushText(FileHandle file, const void* caller) {
+    if (textBuffered == 0) {
+        return;
+    }
+    Registers r = {0x4000, file, textBuffered, Near(textBuffer), 0, 0};
+    const uint16_t written = CheckedDos(r, caller);
+    const bool complete = written == textBuffered;
+    textBuffered = 0;
+    if (!complete) {
+        RunTimeError(DiskWriteError, caller);
+    }
+}
+
+void AddText(FileHandle file, const char* text, const void* caller) {
+    for (; *text != '\0'; ++text) {
+        textBuffer[textBuffered++] = *text;
+        if (textBuffered == TextBufferSize) {
+            FlushText(file, caller);
+        }
+    }
+}
+
+// ---- Heap -----------------------------------------------------------------------------------
+
+uint8_t* heapTop = __heap_start;
+
+} // namespace
+
+// ---- The machine services -------------------------------------------------------------------
+
+#define CALLER __builtin_return_address(0)
+
+const FarPointer displayWindow = {0x0000, 0xA000};
+
+void StartMachine() {
+    HookVectors();
+    if (!IsTextMode(CurrentMode())) {
+        SetVideoMode(3);
+    }
+    Registers r = {0x0800, static_cast<uint16_t>(videoPage << 8), 0, 0, 0, 0};
+    Video(r);
+    startAttribute = static_cast<uint8_t>((r.ax >> 8) & 0x7F);
+    attribute = startAttribute;
+    DetectTimerMode();
+}
+
+uint16_t ProgramArgument(int16_t n, char (&out)[MaxStringLength + 1]) {
+    // The program's segment prefix lies at offset 0 of DS; the compiler must not see a null.
+    const uint8_t* psp;
+    asm("xorl %0, %0" : "=r"(psp));
+    const uint8_t* tail = psp + 0x81;
+    uint16_t tailLength = *(psp + 0x80);
+    if (tailLength > 126) {
+        tailLength = 126;
+    }
+    uint16_t i = 0;
+    uint16_t length = 0;
+    for (int16_t word = 1; word <= n; ++word) {
+        while (i < tailLength && tail[i] <= 0x20) {
+            ++i;
+        }
+        length = 0;
+        while (i < tailLength && tail[i] > 0x20) {
+            if (word == n && length < MaxStringLength) {
+                out[length++] = static_cast<char>(tail[i]);
+            }
+            ++i;
+        }
+    }
+    out[length] = '\0';
+    return length;
+}
+
+void WriteConsoleLine(const char* text) {
+    for (; *text != '\0'; ++text) {
+        PutCharacter(*text);
+    }
+    PutCharacter('\r');
+    PutCharacter('\n');
+}
+
+void ClearScreen() {
+    ScrollScreen(0);
+    PlaceCursor(0, 0);
+}
+
+int16_t CursorRow() {
+    return static_cast<int16_t>((CursorPosition() >> 8) + 1);
+}
+
+void MoveCursor(int16_t column, int16_t row) {
+    if (column >= 1 && column <= Columns() && row >= 1 && row <= Rows()) {
+        PlaceCursor(static_cast<uint8_t>(column - 1), static_cast<uint8_t>(row - 1));
+    }
+}
+
+void Terminate(uint8_t code) {
+    RestoreVectors();
+    asm volatile("int $0x21" : : "a"(static_cast<uint16_t>(0x4C00 | code)));
+    __builtin_unreachable();
+}
+
+FileHandle OpenBlockFile(const char* name) {
+    // Access mode 0, read only, so that a read-only picture loads.
+    const DosName dosName = ShortName(name);
+    Registers r = {0x3D00, 0, 0, Near(dosName.text), 0, 0};
+    return CheckedDos(r, CALLER);
+}
+
+int32_t BlockFileSize(FileHandle file) {
+    const void* caller = CALLER;
+    Registers r = {0x4201, file, 0, 0, 0, 0}; // where the file stands now
+    CheckedDos(r, caller);
+    const uint16_t positionHigh = r.dx;
+    const uint16_t positionLow = r.ax;
+    r = Registers{0x4202, file, 0, 0, 0, 0}; // its end
+    CheckedDos(r, caller);
+    const int32_t size = static_cast<int32_t>(static_cast<uint32_t>(r.dx) << 16 | r.ax);
+    r = Registers{0x4200, file, positionHigh, positionLow, 0, 0};
+    CheckedDos(r, caller);
+    return size;
+}
+
+void SeekBlockFile(FileHandle file, int32_t position) {
+    const uint32_t p = static_cast<uint32_t>(position);
+    Registers r = {0x4200, file, static_cast<uint16_t>(p >> 16), static_cast<uint16_t>(p), 0, 0};
+    CheckedDos(r, CALLER);
+}
+
+void ReadBlockFile(FileHandle file, void* buffer, uint16_t count) {
+    if (count == 0) {
+        return;
+    }
+    Registers r = {0x3F00, file, count, Near(buffer), 0, 0};
+    if (CheckedDos(r, CALLER) != count) {
+        RunTimeError(ReadPastEnd, CALLER);
+    }
+}
+
+void CloseBlockFile(FileHandle file) {
+    Registers r = {0x3E00, file, 0, 0, 0, 0};
+    CheckedDos(r, CALLER);
+}
+
+FileHandle CreateTextFile(const char* name) {
+    const DosName dosName = ShortName(name);
+    Registers r = {0x3C00, 0, 0, Near(dosName.text), 0, 0};
+    textBuffered = 0;
+    return CheckedDos(r, CALLER);
+}
+
+void WriteText(FileHandle file, const char* text) {
+    AddText(file, text, CALLER);
+}
+
+void WriteLineEnd(FileHandle file) {
+    AddText(file, "\r\n", CALLER);
+}
+
+void CloseTextFile(FileHandle file) {
+    FlushText(file, CALLER);
+    Registers r = {0x3E00, file, 0, 0, 0, 0};
+    CheckedDos(r, CALLER);
+}
+
+void* TakeHeap(uint16_t size) {
+    if (size > __heap_end - heapTop) {
+        RunTimeError(HeapOverflow, CALLER);
+    }
+    // Handed out cleared, so that a short read into it leaves the same bytes on every run.
+    void* const block = __builtin_memset(heapTop, 0, size);
+    heapTop += size;
+    return block;
+}
+
+// Blocks come back in the reverse order of taking; only the topmost one frees memory.
+void ReturnHeap(void* block, uint16_t size) {
+    if (static_cast<uint8_t*>(block) + size == heapTop) {
+        heapTop = static_cast<uint8_t*>(block);
+    }
+}
+
+int16_t RunProgram(const char* path, const char* tail) {
+    const DosName program = ShortName(path);
+    // The command tail: its length, up to 126 bytes, then 0Dh.
+    uint8_t commandTail[128];
+    uint8_t length = 0;
+    while (length < 126 && tail[length] != '\0') {
+        commandTail[1 + length] = static_cast<uint8_t>(tail[length]);
+        ++length;
+    }
+    commandTail[0] = length;
+    commandTail[1 + length] = 0x0D;
+    // The child's two default file control blocks, parsed from its tail as COMMAND.COM does.
+    uint8_t fcbs[2][37] = {};
+    uint16_t next = Near(commandTail + 1);
+    for (auto& fcb : fcbs) {
+        Registers r = {0x2901, 0, 0, 0, next, Near(fcb)};
+        Dos(r);
+        next = r.si;
+    }
+    const uint16_t segment = CodeSegment();
+    const uint16_t block[7] = {0, // the child gets a copy of the program's environment
+                               Near(commandTail),
+                               segment,
+                               Near(fcbs[0]),
+                               segment,
+                               Near(fcbs[1]),
+                               segment};
+    return static_cast<int16_t>(DosExec(program.text, block));
+}
+
+void SetVideoMode(uint8_t mode) {
+    Registers r = {mode, 0, 0, 0, 0, 0};
+    Video(r);
+    if (mode != 0x13) {
+        VideoState();
+        attribute = startAttribute;
+        ClearScreen();
+    }
+}
+
+bool KeyWaiting() {
+    return pendingScanCode >= 0 || breakFlag != 0 || BiosKeyWaiting();
+}
+
+uint8_t ReadKeyCode() {
+    if (pendingScanCode >= 0) {
+        const uint8_t code = static_cast<uint8_t>(pendingScanCode);
+        pendingScanCode = -1;
+        return code;
+    }
+    while (breakFlag == 0 && !BiosKeyWaiting()) {
+    }
+    if (breakFlag != 0) {
+        while (BiosKeyWaiting()) {
+            BiosReadKey();
+        }
+        // In text mode, so that the "^C" can be read.
+        LeaveGraphics();
+        WriteConsoleLine("^C");
+        Terminate(255);
+    }
+    const uint16_t key = BiosReadKey();
+    const uint8_t character = static_cast<uint8_t>(key);
+    const uint8_t scanCode = static_cast<uint8_t>(key >> 8);
+    if (character == 0 || (character == 0xE0 && scanCode != 0)) {
+        pendingScanCode = scanCode;
+        return 0;
+    }
+    return character;
+}
+
+void Tone(uint16_t hz) {
+    if (hz <= 18) {
+        return; // the divisor would not fit the timer's 16 bits
+    }
+    const uint16_t divisor = static_cast<uint16_t>(1193181u / hz);
+    PortOut8(0x43, 0xB6); // channel 2, low then high byte, square wave
+    PortOut8(0x42, static_cast<uint8_t>(divisor));
+    PortOut8(0x42, static_cast<uint8_t>(divisor >> 8));
+    PortOut8(0x61, static_cast<uint8_t>(PortIn8(0x61) | 0x03)); // gate on, speaker on
+}
+
+void Silence() {
+    PortOut8(0x61, static_cast<uint8_t>(PortIn8(0x61) & 0xFC));
+}
+
+void WaitMs(uint16_t ms) {
+    // 1,193.182 clocks per millisecond.
+    const uint32_t clocks =
+        static_cast<uint32_t>(ms) * 1193u + static_cast<uint32_t>(ms) * 182u / 1000u;
+    const uint32_t counts = clocks * countsPerClock;
+    uint32_t elapsed = 0;
+    uint16_t last = ReadTimer();
+    while (elapsed < counts) {
+        const uint16_t now = ReadTimer();
+        elapsed += static_cast<uint16_t>(last - now);
+        last = now;
+    }
+}

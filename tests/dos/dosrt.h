@@ -1,0 +1,199 @@
+// A tiny run-time for our small DOS helper programs (.COM, built like MENU.COM): start-up,
+// console output, files and the command tail. Each program defines ProgramMain.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+// The program's entry; its result is the exit code.
+uint8_t ProgramMain();
+
+struct Regs {
+    uint16_t ax, bx, cx, dx, si, di;
+};
+
+inline bool Int21(Regs& r) {
+    bool carry;
+    asm volatile("pushl %%ebp\n\tint $0x21\n\tpopl %%ebp"
+                 : "=@ccc"(carry), "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "+S"(r.si),
+                   "+D"(r.di)
+                 :
+                 : "memory");
+    return carry;
+}
+
+inline void Int10(Regs& r) {
+    asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
+                 : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "+S"(r.si), "+D"(r.di)
+                 :
+                 : "memory", "cc");
+}
+
+inline uint16_t Near(const void* p) {
+    return static_cast<uint16_t>(reinterpret_cast<uint32_t>(p));
+}
+
+inline uint16_t Segment() {
+    uint16_t s;
+    asm("movw %%cs, %0" : "=r"(s));
+    return s;
+}
+
+// Byte at segment:offset.
+inline uint8_t PeekFar(uint16_t segment, uint16_t offset) {
+    uint8_t v;
+    asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%2), %b0"
+                 : "=q"(v)
+                 : "r"(segment), "r"(static_cast<uint32_t>(offset)));
+    return v;
+}
+
+inline uint16_t Length(const char* s) {
+    uint16_t n = 0;
+    while (s[n] != '\0') {
+        ++n;
+    }
+    return n;
+}
+
+// Writes to a DOS handle (1: standard output).
+inline void Write(uint16_t handle, const char* s, uint16_t n) {
+    Regs r = {0x4000, handle, n, Near(s), 0, 0};
+    Int21(r);
+}
+inline void Write(uint16_t handle, const char* s) {
+    Write(handle, s, Length(s));
+}
+
+// Decimal text of v into out (at least 11 bytes); returns out.
+inline char* Decimal(uint32_t v, char* out) {
+    char digits[11];
+    uint16_t n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    uint16_t i = 0;
+    while (n > 0) {
+        out[i++] = digits[--n];
+    }
+    out[i] = '\0';
+    return out;
+}
+
+// The command tail as a zero-terminated string (leading blanks skipped).
+inline const char* CommandTail() {
+    static char tail[128];
+    const uint16_t length = PeekFar(Segment(), 0x80);
+    uint16_t i = 0, j = 0;
+    while (i < length && PeekFar(Segment(), static_cast<uint16_t>(0x81 + i)) == ' ') {
+        ++i;
+    }
+    for (; i < length && i < 127; ++i) {
+        tail[j++] = static_cast<char>(PeekFar(Segment(), static_cast<uint16_t>(0x81 + i)));
+    }
+    tail[j] = '\0';
+    return tail;
+}
+
+// Opens name for writing at its end, creating it when missing; returns the handle.
+inline uint16_t OpenForAppend(const char* name) {
+    Regs r = {0x3D01, 0, 0, Near(name), 0, 0};
+    if (Int21(r)) {
+        r = Regs{0x3C00, 0, 0, Near(name), 0, 0};
+        Int21(r);
+        return r.ax;
+    }
+    const uint16_t handle = r.ax;
+    r = Regs{0x4202, handle, 0, 0, 0, 0};
+    Int21(r);
+    return handle;
+}
+
+inline uint16_t Create(const char* name) {
+    Regs r = {0x3C00, 0, 0, Near(name), 0, 0};
+    Int21(r);
+    return r.ax;
+}
+
+inline void Close(uint16_t handle) {
+    Regs r = {0x3E00, handle, 0, 0, 0, 0};
+    Int21(r);
+}
+
+// Writes the text screen into the file name, one line per row with trailing blanks cut, then
+// "cursor ROW COLUMN mode MODE attr FIRST LAST" (1-based row and column; the attributes of the
+// screen's first and last cells, in decimal).
+inline void DumpScreen(const char* name) {
+    const uint16_t file = Create(name);
+    for (uint16_t row = 0; row < 25; ++row) {
+        char line[82];
+        uint16_t end = 0;
+        for (uint16_t column = 0; column < 80; ++column) {
+            line[column] =
+                static_cast<char>(PeekFar(0xB800, static_cast<uint16_t>((row * 80 + column) * 2)));
+            if (line[column] != ' ' && line[column] != '\0') {
+                end = static_cast<uint16_t>(column + 1);
+            }
+        }
+        line[end] = '\r';
+        line[end + 1] = '\n';
+        Write(file, line, static_cast<uint16_t>(end + 2));
+    }
+    Regs r = {0x0F00, 0, 0, 0, 0, 0};
+    Int10(r);
+    const uint16_t mode = r.ax & 0x7F;
+    r = Regs{0x0300, static_cast<uint16_t>(r.bx & 0xFF00), 0, 0, 0, 0};
+    Int10(r);
+    char number[12];
+    Write(file, "cursor ");
+    Write(file, Decimal((r.dx >> 8) + 1u, number));
+    Write(file, " ");
+    Write(file, Decimal((r.dx & 0xFF) + 1u, number));
+    Write(file, " mode ");
+    Write(file, Decimal(mode, number));
+    Write(file, " attr ");
+    Write(file, Decimal(PeekFar(0xB800, 1), number));
+    Write(file, " ");
+    Write(file, Decimal(PeekFar(0xB800, 25 * 80 * 2 - 1), number));
+    Write(file, "\r\n");
+    Close(file);
+}
+
+// Start-up: zero the variables, a stack of its own, run ProgramMain, exit with its result.
+#define DOS_HELPER_START                                                                           \
+    asm(".section .startup, \"ax\"\n"                                                              \
+        ".globl _start\n"                                                                          \
+        "_start:\n"                                                                                \
+        "  cld\n"                                                                                  \
+        "  movw $__bss_start, %di\n"                                                               \
+        "  movw $__bss_end, %cx\n"                                                                 \
+        "  subw %di, %cx\n"                                                                        \
+        "  xorl %eax, %eax\n"                                                                      \
+        "  rep stosb\n"                                                                            \
+        "  movl $__stack_top, %esp\n"                                                              \
+        "  calll HelperMain\n"                                                                     \
+        "  movb $0x4C, %ah\n"                                                                      \
+        "  int $0x21\n"                                                                            \
+        ".text\n");                                                                                \
+    extern "C" uint8_t HelperMain() {                                                              \
+        return ProgramMain();                                                                      \
+    }
+
+extern "C" {
+void* memset(void* d, int v, size_t n) {
+    uint8_t* p = static_cast<uint8_t*>(d);
+    for (size_t i = 0; i < n; ++i) {
+        asm("" ::: "memory");
+        p[i] = static_cast<uint8_t>(v);
+    }
+    return d;
+}
+void* memcpy(void* d, const void* s, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        asm("" ::: "memory");
+        static_cast<uint8_t*>(d)[i] = static_cast<const uint8_t*>(s)[i];
+    }
+    return d;
+}
+}

@@ -1,0 +1,221 @@
+// End-to-end tests of MENU.COM in a DOS emulator: what the user sees and gets.
+//
+// Each test runs a batch file on a fresh emulated PC. Keys are either typed ahead into the
+// BIOS keyboard buffer by STUFF.COM or sent as key events while the menu is on screen.
+// SCRDUMP.COM writes the text screen and the cursor to SCREEN.TXT after the program; the
+// exit code lands in EL.TXT.
+"use strict";
+const test = require("node:test");
+const assert = require("node:assert/strict");
+const { runDos, exitCodeLines, press, waitForScreen, pixel, Key, sleep, buildFile } = require("./emu.js");
+
+const picture = buildFile("tests/PICTURE.PCX");
+const programs = () => ({
+    "MENU.COM": buildFile("MENU.COM"),
+    "STUFF.COM": buildFile("tests/STUFF.COM"),
+    "SCRDUMP.COM": buildFile("tests/SCRDUMP.COM"),
+    "ORDER.EXE": buildFile("tests/ORDERT.COM"),
+    "ATTR.COM": buildFile("tests/ATTR.COM"),
+    "GFXMODE.COM": buildFile("tests/GFXMODE.COM"),
+});
+
+// Key words for STUFF.COM: scan code and character.
+const Typed = { Down: "5000", Up: "4800", Enter: "1C0D", Esc: "011B", Two: "0332", Four: "0534" };
+
+const scriptFor = (item) =>
+    item === 0
+        ? "@echo off\r\n"
+        : `@echo off\r\nzvfile0${item} %1 %2 %3\r\nzvfile00 %1 %2 %3\r\n`;
+
+// Runs MENU with the given command tail after `before` batch lines; returns the files, the
+// exit code and the text screen's lines with the cursor line split off.
+async function runMenu({ tail = "tamrok", before = ["cls"], files = {}, typed = [], interact, withPicture = true }) {
+    const all = { ...programs(), ...files };
+    if (withPicture && !all["SCREEN_1.ZV0"]) all["SCREEN_1.ZV0"] = picture;
+    const batch = ["@echo off", ...before];
+    if (typed.length > 0) batch.push(`STUFF ${typed.join(" ")}`);
+    batch.push(`MENU${tail ? " " + tail : ""} > OUT.TXT`, ...exitCodeLines(), "SCRDUMP SCREEN.TXT", "echo %EL%>EL.TXT");
+    const { files: out } = await runDos({ files: all, batch, interact });
+    const screen = out["SCREEN.TXT"].toString("latin1").split("\r\n");
+    const cursor = screen[25].match(/^cursor (\d+) (\d+) mode (\d+) attr (\d+) (\d+)$/);
+    return {
+        files: out,
+        exitCode: Number(out["EL.TXT"].toString().trim()),
+        output: out["OUT.TXT"].toString("latin1"),
+        screen: screen.slice(0, 25),
+        cursor: { row: Number(cursor[1]), column: Number(cursor[2]) },
+        mode: Number(cursor[3]),
+        attributes: [Number(cursor[4]), Number(cursor[5])],
+        script: out["ZVFILE05.BAT"] ? out["ZVFILE05.BAT"].toString("latin1") : null,
+    };
+}
+
+// The test picture's marker of item j (see make_picture.cpp); the lit item's marker is white.
+// DOSBox-X shows mode 13h doubled, as 640x400.
+const markerOf = (image, item) => {
+    const scale = image.width / 320;
+    return pixel(image, 65 * scale, (12 + 46 * (item - 1) + 18) * scale);
+};
+const isWhite = ([r, g, b]) => r > 240 && g > 240 && b > 240;
+const litItems = (image) => [1, 2, 3, 4].filter((item) => isWhite(markerOf(image, item)));
+const isGraphics = (image) => image.width * 5 === image.height * 8; // 320x200, 640x400
+const menuShown = (image) => isGraphics(image) && litItems(image).length === 1;
+
+test("typical run: Down, Down, Enter lights item 3 and writes its launch script", async () => {
+    const seen = {};
+    const r = await runMenu({
+        interact: async (ci) => {
+            seen.first = litItems(await waitForScreen(ci, menuShown));
+            await press(ci, Key.Down);
+            await press(ci, Key.Down);
+            seen.after = litItems(await waitForScreen(ci, (image) => menuShown(image) && litItems(image)[0] === 3));
+            // The other items are dimmed, not black.
+            const dimmed = markerOf(await ci.screenshot(), 2);
+            seen.dimmed = dimmed;
+            await press(ci, Key.Enter);
+        },
+    });
+    assert.deepEqual(seen.first, [1]);
+    assert.deepEqual(seen.after, [3]);
+    assert.ok(seen.dimmed[0] > 60 && seen.dimmed[0] < 200, `dimmed marker ${seen.dimmed}`);
+    assert.equal(r.script, scriptFor(3));
+    assert.equal(r.exitCode, 0);
+    assert.equal(r.output, "");
+    // Back in 80x25 text, the screen cleared, the cursor at column 1 of row 25.
+    assert.equal(r.mode, 3);
+    assert.ok(r.screen.every((line) => line === ""), r.screen.join("|"));
+    assert.deepEqual(r.cursor, { row: 25, column: 1 });
+});
+
+test("Esc writes a launch script that starts nothing, over a longer old one", async () => {
+    const old = Buffer.from("@echo off\r\n" + "rem an older and much longer launch script\r\n".repeat(8));
+    const r = await runMenu({ typed: [Typed.Down, Typed.Esc], files: { "ZVFILE05.BAT": old } });
+    assert.equal(r.script, scriptFor(0));
+    assert.equal(r.exitCode, 0);
+});
+
+test("the screen is cleared in the attribute found under the cursor at start, blink bit cleared", async () => {
+    // Blinking yellow on blue under the cursor at start.
+    const r = await runMenu({ before: ["ATTR 9E"], typed: [Typed.Esc] });
+    assert.equal(r.script, scriptFor(0));
+    assert.deepEqual(r.attributes, [0x1e, 0x1e]);
+    assert.ok(r.screen.every((line) => line === ""), r.screen.join("|"));
+});
+
+test("the order item runs order.exe with the memory the menu leaves free, then the menu returns", async () => {
+    const r = await runMenu({
+        before: ["cls", "order before"],
+        typed: [Typed.Four, Typed.Enter, Typed.Enter, Typed.Two, Typed.Enter],
+    });
+    const runs = r.files["ORDERLOG.TXT"].toString().trim().split("\r\n");
+    assert.equal(runs.length, 3, runs.join("\n"));
+    const parse = (line) => {
+        const m = line.match(/^order block=(\d+) largest=(\d+) tail=\[(.*)\]$/);
+        assert.ok(m, line);
+        return { block: Number(m[1]), tail: m[3] };
+    };
+    const [alone, first, second] = runs.map(parse);
+    assert.equal(alone.tail, "before");
+    assert.equal(first.tail, "");
+    assert.deepEqual(second, first);
+    // The menu keeps its own 64 KiB segment at most: a 16 KiB stack, an 8 KiB heap, its code
+    // and data; everything else goes to the order program.
+    const kept = alone.block - first.block;
+    assert.ok(kept > 0 && kept <= 40000, `the menu kept ${kept} bytes`);
+    assert.equal(r.script, scriptFor(2));
+    assert.equal(r.exitCode, 0);
+});
+
+for (const [name, tail] of [
+    ["no argument", ""],
+    ["another argument", "tamrokx"],
+    ["the argument in second place", "x tamrok"],
+]) {
+    test(`${name}: the usage lines, no launch script`, async () => {
+        const r = await runMenu({ tail, typed: [Typed.Esc] });
+        assert.deepEqual(r.screen.slice(0, 4), ["", "Please type TAMROK to begin.", "", ""]);
+        assert.deepEqual(r.cursor, { row: 4, column: 1 });
+        assert.equal(r.script, null);
+        assert.equal(r.exitCode, 0);
+    });
+}
+
+test("cursor below the top row: no menu, a launch script that starts nothing", async () => {
+    // Were the menu shown, the typed keys would choose item 2.
+    const r = await runMenu({ before: ["cls", "echo ABOVE"], typed: [Typed.Two, Typed.Enter] });
+    assert.equal(r.script, scriptFor(0));
+    assert.equal(r.exitCode, 0);
+    assert.equal(r.screen[0], "ABOVE");
+    assert.deepEqual(r.cursor, { row: 25, column: 1 });
+});
+
+test("started in a graphics mode, it switches to text mode with the cursor on the top row and shows the menu", async () => {
+    // In mode 13h with the cursor on row 6: without the switch the menu would be skipped.
+    const r = await runMenu({ before: ["GFXMODE"], typed: [Typed.Two, Typed.Enter] });
+    assert.equal(r.script, scriptFor(2));
+    assert.equal(r.exitCode, 0);
+    assert.equal(r.mode, 3);
+});
+
+const report = (code) => new RegExp(`^Runtime error ${String(code).padStart(3, "0")} at [0-9A-F]{4}:[0-9A-F]{4}\\.\\r\\n$`);
+
+for (const c of [
+    { name: "missing picture", code: 2, withPicture: false },
+    { name: "truncated picture", code: 100, files: { "SCREEN_1.ZV0": picture.subarray(0, 128 + 2000) } },
+    { name: "launch script that cannot be written (a directory of that name)", code: 5, before: ["cls", "md ZVFILE05.BAT"], typed: [Typed.Esc] },
+]) {
+    test(`${c.name}: the run-time error report through DOS and exit code ${c.code}`, async () => {
+        const r = await runMenu({ withPicture: c.withPicture !== false, files: c.files || {}, before: c.before, typed: c.typed || [] });
+        assert.match(r.output, report(c.code));
+        assert.equal(r.exitCode, c.code);
+        assert.equal(r.script, null);
+        // Reported in text mode.
+        assert.equal(r.mode, 3);
+    });
+}
+
+// The emulators never raise critical errors on their drives, so RUNREC.COM /W plays a
+// write-protected disk for the menu: creating the launch script raises one.
+test("write-protected disk: the critical error is failed without a prompt, run-time error 150", async () => {
+    const { files } = await runDos({
+        files: { "MENU.COM": buildFile("MENU.COM"), "RUNREC.COM": buildFile("tests/RUNREC.COM") },
+        // The cursor below the top row: the menu is skipped and the launch script written.
+        batch: ["@echo off", "cls", "echo above", "RUNREC /W MENU.COM tamrok > OUT.TXT"],
+    });
+    assert.equal(files["CRITICAL.TXT"].toString().trim(), "answer 3");
+    assert.equal(files["EL.TXT"].toString().trim(), "150 0");
+    assert.match(files["OUT.TXT"].toString("latin1"), report(150));
+    assert.doesNotMatch(files["SCREEN.TXT"].toString("latin1"), /Abort|Retry|Fail/i);
+    assert.equal(files["ZVFILE05.BAT"], undefined);
+});
+
+// The emulator with the keyboard that can send Ctrl-Break (DOSBox-X) ends the batch file
+// after it, so RUNREC.COM runs the menu and records its exit code and the screen.
+test("Ctrl-Break in the menu: ^C, exit code 255, the old launch script untouched", async () => {
+    const old = Buffer.from("@echo off\r\nrem the old script\r\n");
+    const { files } = await runDos({
+        backend: "x",
+        doneFile: "SCREEN.TXT",
+        files: {
+            "MENU.COM": buildFile("MENU.COM"),
+            "RUNREC.COM": buildFile("tests/RUNREC.COM"),
+            "SCREEN_1.ZV0": picture,
+            "ZVFILE05.BAT": old,
+        },
+        batch: ["@echo off", "cls", "RUNREC MENU.COM tamrok"],
+        interact: async (ci) => {
+            await waitForScreen(ci, menuShown);
+            ci.sendKeyEvent(Key.LeftControl, true);
+            await sleep(40);
+            await press(ci, Key.Pause);
+            ci.sendKeyEvent(Key.LeftControl, false);
+        },
+    });
+    await sleep(200);
+    // Exit code 255, ended normally (type 0).
+    assert.equal(files["EL.TXT"].toString().trim(), "255 0");
+    assert.equal(files["ZVFILE05.BAT"].toString("latin1"), old.toString("latin1"));
+    const screen = files["SCREEN.TXT"].toString("latin1").split("\r\n");
+    assert.equal(screen[0], "^C");
+    assert.match(screen[25], / mode 3 /);
+});

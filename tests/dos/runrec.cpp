@@ -1,0 +1,117 @@
+// RUNREC.COM [/W] PROGRAM [TAIL]: runs PROGRAM with TAIL as a child (int 21h function 4Bh),
+// then writes its exit code and how it ended (int 21h function 4Dh: AL and AH) to EL.TXT as
+// "CODE TYPE", and the text screen to SCREEN.TXT. For runs after which the shell may not go
+// on with its batch file.
+//
+// /W plays a write-protected disk while the child runs: each file creation (int 21h function
+// 3Ch) raises a critical error (int 24h) with error code 0, write protect, and fails with
+// DOS error 83 as DOS does when the handler answers "fail". The handler's answer is kept in
+// CRITICAL.TXT ("answer N").
+#include "tests/dos/dosrt.h"
+
+DOS_HELPER_START
+
+// Int 23h: DOS's own Ctrl-C check must not end this program.
+asm(".text\nIgnoreControlC:\n  iretw\n");
+extern "C" void IgnoreControlC();
+
+static uint16_t savedStack[2];
+
+extern "C" {
+uint16_t oldInt21[2];
+uint8_t criticalAnswer = 0xFF;
+void WriteProtectedDos();
+}
+asm(R"(
+    .text
+WriteProtectedDos:
+    cmpb $0x3C, %ah
+    je 1f
+    ljmpw *%cs:oldInt21
+1:  pushw %di
+    movw $0x0702, %ax           # a write to the data area of drive C
+    xorw %di, %di               # write protect
+    int $0x24
+    movb %al, %cs:criticalAnswer
+    popw %di
+    movw $83, %ax               # fail on int 24h
+    stc
+    lretw $2                    # keep the carry flag
+)");
+
+uint8_t ProgramMain() {
+    Regs r = {0x4A00, 0x100, 0, 0, 0, 0}; // keep 4 KiB, give the rest to the child
+    Int21(r);
+    r = Regs{0x2523, 0, 0, Near(reinterpret_cast<const void*>(IgnoreControlC)), 0, 0};
+    Int21(r);
+    const char* p = CommandTail();
+    const bool writeProtected = p[0] == '/' && (p[1] == 'W' || p[1] == 'w');
+    if (writeProtected) {
+        p += 2;
+        while (*p == ' ') {
+            ++p;
+        }
+        r = Regs{0x3521, 0, 0, 0, 0, 0};
+        uint16_t segment;
+        asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %w0\n\tpopw %%es"
+                     : "=r"(segment), "+a"(r.ax), "=b"(r.bx));
+        oldInt21[0] = r.bx;
+        oldInt21[1] = segment;
+        r = Regs{0x2521, 0, 0, Near(reinterpret_cast<const void*>(WriteProtectedDos)), 0, 0};
+        Int21(r);
+    }
+    static char program[80];
+    uint16_t n = 0;
+    while (*p > ' ' && n < 79) {
+        program[n++] = *p++;
+    }
+    program[n] = '\0';
+    static uint8_t tail[128];
+    uint16_t length = 0;
+    while (*p != '\0' && length < 126) {
+        tail[1 + length++] = static_cast<uint8_t>(*p++);
+    }
+    tail[0] = static_cast<uint8_t>(length);
+    tail[1 + length] = 0x0D;
+    static uint8_t fcb[37];
+    const uint16_t segment = Segment();
+    static uint16_t block[7];
+    block[0] = 0;
+    block[1] = Near(tail);
+    block[2] = segment;
+    block[3] = Near(fcb);
+    block[4] = segment;
+    block[5] = Near(fcb);
+    block[6] = segment;
+    asm volatile("pushal\n\tpushw %%ds\n\tpushw %%es\n\t"
+                 "movw %%sp, %0\n\tmovw %%ss, %1\n\t"
+                 "movw $0x4B00, %%ax\n\tint $0x21\n\t"
+                 "cli\n\tmovw %%cs:%1, %%ss\n\tmovzwl %%cs:%0, %%esp\n\tsti\n\tcld\n\t"
+                 "popw %%es\n\tpopw %%ds\n\tpopal"
+                 : "=m"(savedStack[0]), "=m"(savedStack[1])
+                 : "d"(Near(program)), "b"(Near(block))
+                 : "memory", "cc");
+    if (writeProtected) {
+        asm volatile("pushw %%ds\n\tmovw %w0, %%ds\n\tint $0x21\n\tpopw %%ds"
+                     :
+                     : "c"(oldInt21[1]), "d"(oldInt21[0]), "a"(0x2521)
+                     : "memory");
+        char answer[12];
+        const uint16_t file = Create("CRITICAL.TXT");
+        Write(file, "answer ");
+        Write(file, Decimal(criticalAnswer, answer));
+        Write(file, "\r\n");
+        Close(file);
+    }
+    r = Regs{0x4D00, 0, 0, 0, 0, 0};
+    Int21(r);
+    char number[12];
+    const uint16_t file = Create("EL.TXT");
+    Write(file, Decimal(r.ax & 0xFF, number));
+    Write(file, " ");
+    Write(file, Decimal(r.ax >> 8, number));
+    Write(file, "\r\n");
+    Close(file);
+    DumpScreen("SCREEN.TXT");
+    return 0;
+}
