@@ -132,6 +132,17 @@ TEST(LoadPicture, PixelDataEndingExactlyAtABlockGoOnOverTheSameBlock) {
     EXPECT_EQ(199, sim::memory[Window + 31999]);
 }
 
+TEST(LoadPicture, ReadsTheFileInBlocksOf8192Bytes) {
+    // 64,000 literal pixels, the marker and the palette: 64,769 bytes after the header. The
+    // last pixel is the 8th block's 6,656th byte, so that block is the last one read.
+    ScratchDir dir;
+    const Bytes file = PcxFile(Bytes(64000, 5));
+    Load(dir, file);
+    const sim::Machine& pc = sim::Current();
+    EXPECT_EQ(1u + 8u + 1u, pc.blockReads); // header, 7 full blocks and the rest, palette
+    EXPECT_EQ(128u + (file.size() - 128) + 768u, pc.blockBytesRead);
+}
+
 TEST(LoadPicture, AnExhaustedFileStopsWithReport100) {
     const size_t sizes[] = {128, 129, 128 + 8191, 128 + 8193, 20000};
     for (size_t size : sizes) {
