@@ -37,18 +37,22 @@ void DecodeOurs(benchmark::State& state, const BenchPicture& picture) {
 }
 
 void DecodeSdl(benchmark::State& state, const BenchPicture& picture) {
-    CountingReader reader(picture.file);
+    // Timed over SDL's own reader of memory; the reads are counted in one more decode.
+    SDL_RWops* bytes =
+        SDL_RWFromConstMem(picture.file.data(), static_cast<int>(picture.file.size()));
     uint64_t decodes = 0;
     for (auto _ : state) {
-        SDL_Surface* surface = reader.Decode();
+        SDL_Surface* surface = DecodeWithSdl(bytes);
         benchmark::DoNotOptimize(surface->pixels);
         SDL_FreeSurface(surface);
         ++decodes;
     }
+    SDL_RWclose(bytes);
+    CountingReader reader(picture.file);
+    SDL_FreeSurface(reader.Decode());
     state.SetBytesProcessed(static_cast<int64_t>(decodes * picture.file.size()));
-    state.counters["reads"] = static_cast<double>(reader.reads) / static_cast<double>(decodes);
-    state.counters["read_bytes"] =
-        static_cast<double>(reader.bytesRead) / static_cast<double>(decodes);
+    state.counters["reads"] = static_cast<double>(reader.reads);
+    state.counters["read_bytes"] = static_cast<double>(reader.bytesRead);
     state.counters["file_bytes"] = static_cast<double>(picture.file.size());
 }
 
