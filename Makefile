@@ -1,8 +1,12 @@
-# Front for the build: `make run` shows the menu, `make test` runs every test.
+# Front for the build: `make run` shows the menu, `make test` runs every test and a short fuzz,
+# `make bench` measures the picture loader beside SDL2_image.
 BUILD ?= build
+BENCH_BUILD ?= build-bench
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 30
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build test format-check run clean
+.PHONY: all deps build test format-check run bench fuzz fuzz-build clean
 
 all: build
 
@@ -15,6 +19,7 @@ build: deps
 
 test: build format-check
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	$(MAKE) fuzz
 
 format-check:
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
@@ -22,5 +27,25 @@ format-check:
 run: build
 	scripts/run-demo.sh $(BUILD)
 
+# Google Benchmark side by side with SDL2_image, then instructions per decode by callgrind.
+bench:
+	@scripts/install-deps.sh libbenchmark-dev libsdl2-image-dev valgrind
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMENU_BENCH=ON >/dev/null
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target loader-bench decode-count
+	$(BENCH_BUILD)/bench/loader-bench
+	bench/callgrind.sh $(BENCH_BUILD)
+
+fuzz-build:
+	@scripts/install-deps.sh fuzzer
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMENU_FUZZ=ON \
+		-DCMAKE_CXX_COMPILER=clang++ \
+		"-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all" \
+		>/dev/null
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target picture-fuzz selection-fuzz
+
+# A short fuzz of each target; FUZZ_SECONDS=3600 for a long one.
+fuzz: fuzz-build
+	scripts/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

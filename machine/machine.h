@@ -106,4 +106,7 @@ void StartMachine();
 //   void PortOut8(uint16_t port, uint8_t value);
 //   void PokeFar(FarPointer base, uint16_t index, uint8_t value);       // byte base+index
 //   void FillFar(FarPointer base, uint16_t index, uint8_t value, uint16_t count);
+//   // Plain memory behind the count bytes from base+index on, when the machine has it there
+//   // and they do not pass the end of the segment; null otherwise.
+//   uint8_t* DirectFar(FarPointer base, uint16_t index, uint16_t count);
 #include "machine_inline.h"

@@ -17,7 +17,14 @@ for extra in "$@"; do
     dosbox) command -v dosbox >/dev/null || need+=(dosbox) ;;
     node) command -v node >/dev/null && command -v npm >/dev/null || need+=(nodejs npm) ;;
     binutils) command -v ld >/dev/null && command -v objdump >/dev/null || need+=(binutils) ;;
-    *) need+=("$extra") ;;
+    valgrind) command -v valgrind >/dev/null || need+=(valgrind) ;;
+    # clang with libFuzzer and the sanitizers' run-time libraries.
+    fuzzer)
+        command -v clang++ >/dev/null || need+=(clang)
+        compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" \
+            >/dev/null || need+=(libclang-rt-dev)
+        ;;
+    *) dpkg -s "$extra" >/dev/null 2>&1 || need+=("$extra") ;;
     esac
 done
 if [ ${#need[@]} -gt 0 ]; then

@@ -39,6 +39,16 @@ TEST(Failures, EachFaultStopsWithItsReportInTextModeAndTheScriptAsExpected) {
          [](MenuPc& pc) { WriteFile(pc.dir / "screen_1.zv0", PcxFile(Bytes(9000, 1))); }, "enter",
          100, OldScript},
         {"heap too small", [](MenuPc& pc) { pc.config.heapLimit = 8191; }, "enter", 203, OldScript},
+        // The second pass of the menu, after the order program and its sweep, loads again.
+        {"picture gone when the menu comes back",
+         [](MenuPc& pc) {
+             WriteFile(pc.dir / "order.exe", "MZ");
+             const std::string picture = pc.dir / "screen_1.zv0";
+             pc.config.onChild = [picture](const std::string&, const std::string&) {
+                 unlink(picture.c_str());
+             };
+         },
+         "4,enter", 2, OldScript},
         {"script read-only", [](MenuPc& pc) { chmod((pc.dir / "zvfile05.bat").c_str(), 0444); },
          "down,down,enter", 5, OldScript},
         {"script name taken by a directory",
@@ -88,6 +98,7 @@ TEST(Failures, CtrlBreakInTheMenuEndsWith255AndWritesNoScript) {
         EXPECT_EQ("^C\r\n", result.console);
         EXPECT_EQ("^C", sim::TextScreen().substr(0, 2));
         EXPECT_EQ(3, sim::Current().videoMode);
+        EXPECT_EQ(0, sim::Current().speakerHz);
         EXPECT_EQ(OldScript, pc.Script());
     }
 }
@@ -102,12 +113,14 @@ TEST(Failures, KeysTypedBeforeCtrlBreakAreDropped) {
 
 TEST(Failures, AMissingOrderProgramOnlyBringsTheMenuBack) {
     MenuPc pc;
+    WriteFile(pc.dir / "zvfile05.bat", OldScript);
     const sim::Result result = pc.Run("4,enter,40:2,41:enter");
     EXPECT_EQ(0, result.exitCode);
     const auto runs = EventsOf(result, sim::EventKind::Run);
     ASSERT_EQ(1u, runs.size());
     EXPECT_EQ("order.exe", runs[0]->text);
     EXPECT_FALSE(runs[0]->started);
+    EXPECT_EQ(0, sim::Current().speakerHz);
     EXPECT_EQ("@echo off\r\nzvfile02 %1 %2 %3\r\nzvfile00 %1 %2 %3\r\n", pc.Script());
 }
 

@@ -19,6 +19,19 @@ sim::Result Load(const ScratchDir& dir, const Bytes& file) {
     });
 }
 
+// Pixel data from a fixed pseudo-random sequence: literals, and runs of 0 to maxCount pixels.
+Bytes RandomPixelData(size_t size, uint8_t maxCount, uint32_t seed) {
+    Bytes data(size);
+    for (uint8_t& b : data) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(seed >> 16);
+        if (b >= 0xC0) {
+            b = static_cast<uint8_t>(0xC0 | (b & 0x3F) % (maxCount + 1));
+        }
+    }
+    return data;
+}
+
 Bytes WindowBytes(size_t from, size_t count) {
     return Bytes(sim::memory + Window + from, sim::memory + Window + from + count);
 }
@@ -130,6 +143,52 @@ TEST(LoadPicture, PixelDataEndingExactlyAtABlockGoOnOverTheSameBlock) {
     EXPECT_EQ(-1, result.exitCode) << result.console;
     EXPECT_EQ(WindowBytes(0, 32000), WindowBytes(32000, 32000));
     EXPECT_EQ(199, sim::memory[Window + 31999]);
+}
+
+TEST(LoadPicture, ReadsTheFileInBlocksOf8192Bytes) {
+    // 64,000 literal pixels, the marker and the palette: 64,769 bytes after the header. The
+    // last pixel is the 8th block's 6,656th byte, so that block is the last one read.
+    ScratchDir dir;
+    const Bytes file = PcxFile(Bytes(64000, 5));
+    Load(dir, file);
+    const sim::Machine& pc = sim::Current();
+    EXPECT_EQ(1u + 8u + 1u, pc.blockReads); // header, 7 full blocks and the rest, palette
+    EXPECT_EQ(128u + (file.size() - 128) + 768u, pc.blockBytesRead);
+}
+
+TEST(LoadPicture, ATargetWhoseSegmentWrapsGetsTheSameBytes) {
+    // The simulated PC's window is plain memory, which the loader writes directly; a target
+    // whose 64 KiB segment wraps within the picture goes through PokeFar and FillFar instead.
+    // Both must leave the same bytes, also when the file runs out halfway.
+    const FarPointer wrapping = {0x8000, 0x9800}; // the window's address, at offset 8000h
+    const struct {
+        const char* name;
+        Bytes file;
+        int exitCode;
+    } cases[] = {
+        {"short runs over eight blocks", PcxFile(RandomPixelData(80000, 3, 1)), -1},
+        {"long runs, the last past the end", PcxFile(RandomPixelData(80000, 63, 2)), -1},
+        {"pixel data run out", PcxFile(RandomPixelData(9000, 3, 3)), 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        const sim::Result direct = Load(dir, c.file);
+        const Bytes window = WindowBytes(0, 0x10000);
+        sim::Config config;
+        config.directory = dir.path();
+        const sim::Result far = sim::Call(config, [&] {
+            pictureTarget = wrapping;
+            LoadPicture("screen_1.zv0");
+        });
+        EXPECT_EQ(c.exitCode, direct.exitCode);
+        EXPECT_EQ(c.exitCode, far.exitCode);
+        Bytes segment(0x10000);
+        for (size_t i = 0; i < segment.size(); ++i) {
+            segment[i] = sim::memory[0x98000 + ((0x8000 + i) & 0xFFFF)];
+        }
+        EXPECT_EQ(window, segment);
+    }
 }
 
 TEST(LoadPicture, AnExhaustedFileStopsWithReport100) {

@@ -38,3 +38,8 @@ inline void FillFar(FarPointer base, uint16_t index, uint8_t value, uint16_t cou
                  : "a"(value), "r"(base.segment)
                  : "memory");
 }
+
+// Display memory lies outside the program's own segment: reached only through FS.
+inline uint8_t* DirectFar(FarPointer, uint16_t, uint16_t) {
+    return nullptr;
+}

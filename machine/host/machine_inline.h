@@ -39,3 +39,10 @@ inline void FillFar(FarPointer base, uint16_t index, uint8_t value, uint16_t cou
         memset(FarAddress(base, static_cast<uint16_t>(index + untilEnd)), value, count - untilEnd);
     }
 }
+
+// The simulated PC's memory is plain memory: only a stretch that would wrap at the end of its
+// segment has none.
+inline uint8_t* DirectFar(FarPointer base, uint16_t index, uint16_t count) {
+    const uint32_t first = static_cast<uint16_t>(base.offset + index);
+    return first + count <= 0x10000u ? FarAddress(base, index) : nullptr;
+}

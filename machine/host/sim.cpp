@@ -573,6 +573,7 @@ void SeekBlockFile(FileHandle file, int32_t position) {
 
 void ReadBlockFile(FileHandle file, void* buffer, uint16_t count) {
     const int fd = sim::FileFor(file).fd;
+    ++machine->blockReads;
     uint16_t done = 0;
     while (done < count) {
         const ssize_t got = read(fd, static_cast<uint8_t*>(buffer) + done, count - done);
@@ -584,6 +585,7 @@ void ReadBlockFile(FileHandle file, void* buffer, uint16_t count) {
         }
         done = static_cast<uint16_t>(done + got);
     }
+    machine->blockBytesRead += count;
 }
 
 void CloseBlockFile(FileHandle file) {

@@ -108,6 +108,9 @@ struct Machine {
     // Heap and files
     uint32_t heapUsed = 0;
     int64_t bytesWritten = 0;
+    // Calls of ReadBlockFile and the bytes they delivered, for checking how a file is read.
+    uint32_t blockReads = 0;
+    uint64_t blockBytesRead = 0;
 };
 
 // The machine of the run under way; valid only inside Run.
