@@ -18,8 +18,8 @@ build: deps
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build format-check
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	$(MAKE) fuzz
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 format-check:
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')

@@ -157,9 +157,9 @@ TEST(LoadPicture, ReadsTheFileInBlocksOf8192Bytes) {
 }
 
 TEST(LoadPicture, ATargetWhoseSegmentWrapsGetsTheSameBytes) {
-    // The simulated PC's window is plain memory, which the loader writes directly; a target
-    // whose 64 KiB segment wraps within the picture goes through PokeFar and FillFar instead.
-    // Both must leave the same bytes, also when the file runs out halfway.
+    // A target whose 64 KiB segment wraps within the picture has its copies and fills split
+    // at the segment's end; it must get the same bytes as the display window, also when the
+    // file runs out halfway.
     const FarPointer wrapping = {0x8000, 0x9800}; // the window's address, at offset 8000h
     const struct {
         const char* name;
@@ -189,6 +189,21 @@ TEST(LoadPicture, ATargetWhoseSegmentWrapsGetsTheSameBytes) {
         }
         EXPECT_EQ(window, segment);
     }
+}
+
+TEST(LoadPicture, TheBuffersLastByteIsWrittenOnlyOnceTheRefillHasWorked) {
+    // Block 1 is all 2s; block 2 is 100 bytes of 3s over what block 1 left. Taking block 2's
+    // last byte asks for a third block the file does not have, before that byte is written.
+    ScratchDir dir;
+    Bytes file(128, 0);
+    file.resize(128 + 8192, 2);
+    file.resize(128 + 8192 + 100, 3);
+    const sim::Result result = Load(dir, file);
+    EXPECT_EQ(100, result.exitCode);
+    EXPECT_EQ(Bytes(8192, 2), WindowBytes(0, 8192));
+    EXPECT_EQ(Bytes(100, 3), WindowBytes(8192, 100));
+    EXPECT_EQ(Bytes(8091, 2), WindowBytes(8292, 8091));
+    EXPECT_EQ(0, sim::memory[Window + 16383]);
 }
 
 TEST(LoadPicture, AnExhaustedFileStopsWithReport100) {
