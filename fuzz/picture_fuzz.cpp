@@ -4,8 +4,8 @@
 // exactly the bytes a plain model of the decoding rules leaves: in the display window, in both
 // palettes, and nowhere else in memory. Reads outside the read buffer are caught by
 // AddressSanitizer, as the buffer is a heap block of its own. Each input is loaded twice: into
-// the display window, and into a target whose segment wraps within the picture, where copies
-// and fills are split at the segment's end.
+// the display window, which the simulated PC writes directly, and into a target whose segment
+// wraps within the picture, which goes through PokeFar and FillFar.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>

@@ -104,8 +104,9 @@ void StartMachine();
 // The backend supplies these as inline functions in its own machine_inline.h:
 //   uint8_t PortIn8(uint16_t port);
 //   void PortOut8(uint16_t port, uint8_t value);
+//   void PokeFar(FarPointer base, uint16_t index, uint8_t value);       // byte base+index
 //   void FillFar(FarPointer base, uint16_t index, uint8_t value, uint16_t count);
-//   void CopyToFar(FarPointer base, uint16_t index, const uint8_t* from, uint16_t count);
-// A far stretch that passes the end of its segment goes on at the segment's start, as
-// real-mode addressing does.
+//   // Plain memory behind the count bytes from base+index on, when the machine has it there
+//   // and they do not pass the end of the segment; null otherwise.
+//   uint8_t* DirectFar(FarPointer base, uint16_t index, uint16_t count);
 #include "machine_inline.h"

@@ -157,9 +157,9 @@ TEST(LoadPicture, ReadsTheFileInBlocksOf8192Bytes) {
 }
 
 TEST(LoadPicture, ATargetWhoseSegmentWrapsGetsTheSameBytes) {
-    // A target whose 64 KiB segment wraps within the picture has its copies and fills split
-    // at the segment's end; it must get the same bytes as the display window, also when the
-    // file runs out halfway.
+    // The simulated PC's window is plain memory, which the loader writes directly; a target
+    // whose 64 KiB segment wraps within the picture goes through the far-memory loop the DOS
+    // program uses. Both must leave the same bytes, also when the file runs out halfway.
     const FarPointer wrapping = {0x8000, 0x9800}; // the window's address, at offset 8000h
     const struct {
         const char* name;
