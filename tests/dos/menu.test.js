@@ -22,6 +22,8 @@ const programs = () => ({
 // Key words for STUFF.COM: scan code and character.
 const Typed = { Down: "5000", Up: "4800", Enter: "1C0D", Esc: "011B", Two: "0332", Four: "0534" };
 
+const vectorsKept = "1B same\r\n23 same\r\n24 same\r\n";
+
 const scriptFor = (item) =>
     item === 0
         ? "@echo off\r\n"
@@ -187,6 +189,7 @@ test("write-protected disk: the critical error is failed without a prompt, run-t
     assert.match(files["OUT.TXT"].toString("latin1"), report(150));
     assert.doesNotMatch(files["SCREEN.TXT"].toString("latin1"), /Abort|Retry|Fail/i);
     assert.equal(files["ZVFILE05.BAT"], undefined);
+    assert.equal(files["VECTORS.TXT"].toString(), vectorsKept);
 });
 
 // The emulator with the keyboard that can send Ctrl-Break (DOSBox-X) ends the batch file
@@ -218,4 +221,27 @@ test("Ctrl-Break in the menu: ^C, exit code 255, the old launch script untouched
     const screen = files["SCREEN.TXT"].toString("latin1").split("\r\n");
     assert.equal(screen[0], "^C");
     assert.match(screen[25], / mode 3 /);
+    assert.equal(files["VECTORS.TXT"].toString(), vectorsKept);
 });
+
+// After every way of ending, the Ctrl-Break, Ctrl-C and critical-error vectors hold what they
+// held before the menu started.
+for (const c of [
+    { name: "Esc in the menu", typed: [Typed.Esc], code: "0 0", picture: true },
+    { name: "run-time error 2, picture missing", typed: [], code: "2 0", picture: false },
+]) {
+    test(`interrupt vectors restored after ${c.name}`, async () => {
+        const files = {
+            "MENU.COM": buildFile("MENU.COM"),
+            "RUNREC.COM": buildFile("tests/RUNREC.COM"),
+            "STUFF.COM": buildFile("tests/STUFF.COM"),
+        };
+        if (c.picture) files["SCREEN_1.ZV0"] = picture;
+        const batch = ["@echo off", "cls"];
+        if (c.typed.length > 0) batch.push(`STUFF ${c.typed.join(" ")}`);
+        batch.push("RUNREC MENU.COM tamrok");
+        const { files: out } = await runDos({ files, batch, doneFile: "SCREEN.TXT" });
+        assert.equal(out["EL.TXT"].toString().trim(), c.code);
+        assert.equal(out["VECTORS.TXT"].toString(), vectorsKept);
+    });
+}

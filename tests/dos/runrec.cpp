@@ -7,6 +7,9 @@
 // 3Ch) raises a critical error (int 24h) with error code 0, write protect, and fails with
 // DOS error 83 as DOS does when the handler answers "fail". The handler's answer is kept in
 // CRITICAL.TXT ("answer N").
+//
+// The interrupt vectors the menu hooks are read from the vector table right before and right
+// after the child runs; VECTORS.TXT gets a line "NN same" or "NN changed" for each.
 #include "tests/dos/dosrt.h"
 
 DOS_HELPER_START
@@ -16,6 +19,17 @@ asm(".text\nIgnoreControlC:\n  iretw\n");
 extern "C" void IgnoreControlC();
 
 static uint16_t savedStack[2];
+
+// Ctrl-Break, Ctrl-C and critical error.
+static const uint8_t watchedVectors[3] = {0x1B, 0x23, 0x24};
+
+static void ReadVectors(uint8_t (&into)[3][4]) {
+    for (uint16_t v = 0; v < 3; ++v) {
+        for (uint16_t b = 0; b < 4; ++b) {
+            into[v][b] = PeekFar(0, static_cast<uint16_t>(watchedVectors[v] * 4 + b));
+        }
+    }
+}
 
 extern "C" {
 uint16_t oldInt21[2];
@@ -83,6 +97,9 @@ uint8_t ProgramMain() {
     block[4] = segment;
     block[5] = Near(fcb);
     block[6] = segment;
+    static uint8_t vectorsBefore[3][4];
+    static uint8_t vectorsAfter[3][4];
+    ReadVectors(vectorsBefore);
     asm volatile("pushal\n\tpushw %%ds\n\tpushw %%es\n\t"
                  "movw %%sp, %0\n\tmovw %%ss, %1\n\t"
                  "movw $0x4B00, %%ax\n\tint $0x21\n\t"
@@ -91,6 +108,7 @@ uint8_t ProgramMain() {
                  : "=m"(savedStack[0]), "=m"(savedStack[1])
                  : "d"(Near(program)), "b"(Near(block))
                  : "memory", "cc");
+    ReadVectors(vectorsAfter);
     if (writeProtected) {
         asm volatile("pushw %%ds\n\tmovw %w0, %%ds\n\tint $0x21\n\tpopw %%ds"
                      :
@@ -112,6 +130,18 @@ uint8_t ProgramMain() {
     Write(file, Decimal(r.ax >> 8, number));
     Write(file, "\r\n");
     Close(file);
+    static const char hex[] = "0123456789ABCDEF";
+    const uint16_t vectors = Create("VECTORS.TXT");
+    for (uint16_t v = 0; v < 3; ++v) {
+        bool same = true;
+        for (uint16_t b = 0; b < 4; ++b) {
+            same = same && vectorsBefore[v][b] == vectorsAfter[v][b];
+        }
+        const char name[3] = {hex[watchedVectors[v] >> 4], hex[watchedVectors[v] & 15], '\0'};
+        Write(vectors, name);
+        Write(vectors, same ? " same\r\n" : " changed\r\n");
+    }
+    Close(vectors);
     DumpScreen("SCREEN.TXT");
     return 0;
 }
