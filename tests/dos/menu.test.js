@@ -123,6 +123,7 @@ test("the order item runs order.exe with the memory the menu leaves free, then t
     // The menu keeps its own 64 KiB segment at most: a 16 KiB stack, an 8 KiB heap, its code
     // and data; everything else goes to the order program.
     const kept = alone.block - first.block;
+    console.log(`order program's memory block: ${alone.block} bytes alone, ${first.block} from the menu (the menu keeps ${kept})`);
     assert.ok(kept > 0 && kept <= 40000, `the menu kept ${kept} bytes`);
     assert.equal(r.script, scriptFor(2));
     assert.equal(r.exitCode, 0);
