@@ -2,34 +2,12 @@
 #include "machine/machine.h"
 
 #include "machine/dos/dos.h"
+#include "machine/dos/interrupts.h"
 #include "machine/report.h"
 
 // ---- Software interrupts --------------------------------------------------------------------
 
 namespace {
-
-struct Registers {
-    uint16_t ax, bx, cx, dx, si, di;
-};
-
-// Int 21h; returns the carry flag. Some DOS versions do not keep BP.
-bool Dos(Registers& r) {
-    bool carry;
-    asm volatile("pushl %%ebp\n\tint $0x21\n\tpopl %%ebp"
-                 : "=@ccc"(carry), "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "+S"(r.si),
-                   "+D"(r.di)
-                 :
-                 : "memory");
-    return carry;
-}
-
-// Int 10h; some video BIOSes destroy BP while scrolling.
-void Video(Registers& r) {
-    asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
-                 : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "+S"(r.si), "+D"(r.di)
-                 :
-                 : "memory", "cc");
-}
 
 uint16_t CodeSegment() {
     uint16_t segment;

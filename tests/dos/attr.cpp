@@ -12,9 +12,9 @@ uint8_t ProgramMain() {
                                                            : c >= 'A' ? c - 'A' + 10
                                                                       : c - '0'));
     }
-    Regs r = {0x0600, static_cast<uint16_t>(attribute << 8), 0, 0x184F, 0, 0};
-    Int10(r);
-    r = Regs{0x0200, 0, 0, 0, 0, 0};
-    Int10(r);
+    Registers r = {0x0600, static_cast<uint16_t>(attribute << 8), 0, 0x184F, 0, 0};
+    Video(r);
+    r = Registers{0x0200, 0, 0, 0, 0, 0};
+    Video(r);
     return 0;
 }

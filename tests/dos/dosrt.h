@@ -5,29 +5,10 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "machine/dos/interrupts.h"
+
 // The program's entry; its result is the exit code.
 uint8_t ProgramMain();
-
-struct Regs {
-    uint16_t ax, bx, cx, dx, si, di;
-};
-
-inline bool Int21(Regs& r) {
-    bool carry;
-    asm volatile("pushl %%ebp\n\tint $0x21\n\tpopl %%ebp"
-                 : "=@ccc"(carry), "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "+S"(r.si),
-                   "+D"(r.di)
-                 :
-                 : "memory");
-    return carry;
-}
-
-inline void Int10(Regs& r) {
-    asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
-                 : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "+S"(r.si), "+D"(r.di)
-                 :
-                 : "memory", "cc");
-}
 
 inline uint16_t Near(const void* p) {
     return static_cast<uint16_t>(reinterpret_cast<uint32_t>(p));
@@ -58,8 +39,8 @@ inline uint16_t Length(const char* s) {
 
 // Writes to a DOS handle (1: standard output).
 inline void Write(uint16_t handle, const char* s, uint16_t n) {
-    Regs r = {0x4000, handle, n, Near(s), 0, 0};
-    Int21(r);
+    Registers r = {0x4000, handle, n, Near(s), 0, 0};
+    Dos(r);
 }
 inline void Write(uint16_t handle, const char* s) {
     Write(handle, s, Length(s));
@@ -98,27 +79,27 @@ inline const char* CommandTail() {
 
 // Opens name for writing at its end, creating it when missing; returns the handle.
 inline uint16_t OpenForAppend(const char* name) {
-    Regs r = {0x3D01, 0, 0, Near(name), 0, 0};
-    if (Int21(r)) {
-        r = Regs{0x3C00, 0, 0, Near(name), 0, 0};
-        Int21(r);
+    Registers r = {0x3D01, 0, 0, Near(name), 0, 0};
+    if (Dos(r)) {
+        r = Registers{0x3C00, 0, 0, Near(name), 0, 0};
+        Dos(r);
         return r.ax;
     }
     const uint16_t handle = r.ax;
-    r = Regs{0x4202, handle, 0, 0, 0, 0};
-    Int21(r);
+    r = Registers{0x4202, handle, 0, 0, 0, 0};
+    Dos(r);
     return handle;
 }
 
 inline uint16_t Create(const char* name) {
-    Regs r = {0x3C00, 0, 0, Near(name), 0, 0};
-    Int21(r);
+    Registers r = {0x3C00, 0, 0, Near(name), 0, 0};
+    Dos(r);
     return r.ax;
 }
 
 inline void Close(uint16_t handle) {
-    Regs r = {0x3E00, handle, 0, 0, 0, 0};
-    Int21(r);
+    Registers r = {0x3E00, handle, 0, 0, 0, 0};
+    Dos(r);
 }
 
 // Writes the text screen into the file name, one line per row with trailing blanks cut, then
@@ -140,11 +121,11 @@ inline void DumpScreen(const char* name) {
         line[end + 1] = '\n';
         Write(file, line, static_cast<uint16_t>(end + 2));
     }
-    Regs r = {0x0F00, 0, 0, 0, 0, 0};
-    Int10(r);
+    Registers r = {0x0F00, 0, 0, 0, 0, 0};
+    Video(r);
     const uint16_t mode = r.ax & 0x7F;
-    r = Regs{0x0300, static_cast<uint16_t>(r.bx & 0xFF00), 0, 0, 0, 0};
-    Int10(r);
+    r = Registers{0x0300, static_cast<uint16_t>(r.bx & 0xFF00), 0, 0, 0, 0};
+    Video(r);
     char number[12];
     Write(file, "cursor ");
     Write(file, Decimal((r.dx >> 8) + 1u, number));

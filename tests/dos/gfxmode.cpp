@@ -4,9 +4,9 @@
 DOS_HELPER_START
 
 uint8_t ProgramMain() {
-    Regs r = {0x0013, 0, 0, 0, 0, 0};
-    Int10(r);
-    r = Regs{0x0200, 0, 0, 0x0500, 0, 0};
-    Int10(r);
+    Registers r = {0x0013, 0, 0, 0, 0, 0};
+    Video(r);
+    r = Registers{0x0200, 0, 0, 0x0500, 0, 0};
+    Video(r);
     return 0;
 }

@@ -12,10 +12,10 @@ uint8_t ProgramMain() {
     const uint16_t psp = Segment();
     const uint16_t top = static_cast<uint16_t>(PeekFar(psp, 2) | PeekFar(psp, 3) << 8);
     const uint32_t block = static_cast<uint32_t>(top - psp) * 16;
-    Regs r = {0x4A00, 0x100, 0, 0, 0, 0}; // ES = the program's segment
-    Int21(r);
-    r = Regs{0x4800, 0xFFFF, 0, 0, 0, 0};
-    Int21(r);
+    Registers r = {0x4A00, 0x100, 0, 0, 0, 0}; // ES = the program's segment
+    Dos(r);
+    r = Registers{0x4800, 0xFFFF, 0, 0, 0, 0};
+    Dos(r);
     const uint32_t largest = static_cast<uint32_t>(r.bx) * 16;
     char number[12];
     const uint16_t log = OpenForAppend("ORDERLOG.TXT");

@@ -54,10 +54,10 @@ WriteProtectedDos:
 )");
 
 uint8_t ProgramMain() {
-    Regs r = {0x4A00, 0x100, 0, 0, 0, 0}; // keep 4 KiB, give the rest to the child
-    Int21(r);
-    r = Regs{0x2523, 0, 0, Near(reinterpret_cast<const void*>(IgnoreControlC)), 0, 0};
-    Int21(r);
+    Registers r = {0x4A00, 0x100, 0, 0, 0, 0}; // keep 4 KiB, give the rest to the child
+    Dos(r);
+    r = Registers{0x2523, 0, 0, Near(reinterpret_cast<const void*>(IgnoreControlC)), 0, 0};
+    Dos(r);
     const char* p = CommandTail();
     const bool writeProtected = p[0] == '/' && (p[1] == 'W' || p[1] == 'w');
     if (writeProtected) {
@@ -65,14 +65,14 @@ uint8_t ProgramMain() {
         while (*p == ' ') {
             ++p;
         }
-        r = Regs{0x3521, 0, 0, 0, 0, 0};
+        r = Registers{0x3521, 0, 0, 0, 0, 0};
         uint16_t segment;
         asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %w0\n\tpopw %%es"
                      : "=r"(segment), "+a"(r.ax), "=b"(r.bx));
         oldInt21[0] = r.bx;
         oldInt21[1] = segment;
-        r = Regs{0x2521, 0, 0, Near(reinterpret_cast<const void*>(WriteProtectedDos)), 0, 0};
-        Int21(r);
+        r = Registers{0x2521, 0, 0, Near(reinterpret_cast<const void*>(WriteProtectedDos)), 0, 0};
+        Dos(r);
     }
     static char program[80];
     uint16_t n = 0;
@@ -121,8 +121,8 @@ uint8_t ProgramMain() {
         Write(file, "\r\n");
         Close(file);
     }
-    r = Regs{0x4D00, 0, 0, 0, 0, 0};
-    Int21(r);
+    r = Registers{0x4D00, 0, 0, 0, 0, 0};
+    Dos(r);
     char number[12];
     const uint16_t file = Create("EL.TXT");
     Write(file, Decimal(r.ax & 0xFF, number));
