@@ -1,5 +1,6 @@
-// Calls into DOS (int 21h) and the video BIOS (int 10h) with the registers they take, for the
-// DOS program and our small DOS helper programs.
+// Calls into DOS (int 21h) and the video BIOS (int 10h) with the registers they take, and the
+// program's own segment and near addresses, for the DOS program and our small DOS helper
+// programs.
 #pragma once
 
 #include <stdint.h>
@@ -25,4 +26,16 @@ inline void Video(Registers& r) {
                  : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "+S"(r.si), "+D"(r.di)
                  :
                  : "memory", "cc");
+}
+
+// The program's segment: in a .COM program CS = DS = ES = SS.
+inline uint16_t CodeSegment() {
+    uint16_t segment;
+    asm("movw %%cs, %0" : "=r"(segment));
+    return segment;
+}
+
+// The offset of p within the program's segment.
+inline uint16_t Near(const void* p) {
+    return static_cast<uint16_t>(reinterpret_cast<uint32_t>(p));
 }

@@ -9,12 +9,6 @@
 
 namespace {
 
-uint16_t CodeSegment() {
-    uint16_t segment;
-    asm("movw %%cs, %0" : "=r"(segment));
-    return segment;
-}
-
 // ---- Interrupt vectors ----------------------------------------------------------------------
 
 const uint8_t CtrlBreakVector = 0x1B;
@@ -197,10 +191,6 @@ uint16_t CheckedDos(Registers& r, const void* caller) {
                      caller);
     }
     return r.ax;
-}
-
-uint16_t Near(const void* p) {
-    return static_cast<uint16_t>(reinterpret_cast<uint32_t>(p));
 }
 
 // File names are used up to their first 79 bytes.

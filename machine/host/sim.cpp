@@ -310,15 +310,13 @@ bool BreakArrived() {
     return false;
 }
 
-bool breakNoted = false;
-
 bool KeyDue() {
     Machine& m = *machine;
     if (BreakArrived()) {
-        breakNoted = true;
+        m.breakNoted = true;
     }
-    return breakNoted || (m.nextKey < m.config.keys.size() &&
-                          m.config.keys[m.nextKey].afterUpload <= m.result.uploads);
+    return m.breakNoted || (m.nextKey < m.config.keys.size() &&
+                            m.config.keys[m.nextKey].afterUpload <= m.result.uploads);
 }
 
 Result Execute(const Config& config, const std::function<void()>& entry) {
@@ -342,7 +340,6 @@ Result Execute(const Config& config, const std::function<void()>& entry) {
         }
     }
     m.cursorLine = std::max(0, std::min(24, config.cursorRow - 1));
-    breakNoted = false;
     memset(memory, 0, sizeof memory);
     ResetProgramState();
     if (setjmp(exitJump) == 0) {
@@ -441,7 +438,7 @@ bool ParseKeys(const std::string& list, std::vector<Key>& keys, std::string& err
     size_t start = 0;
     while (start <= list.size() && !list.empty()) {
         size_t end = list.find(',', start);
-        // A lone comma key is written as ",," between separators; keep it simple: "0x2C".
+        // The comma itself, which separates the keys, is written 0x2C.
         if (end == std::string::npos) {
             end = list.size();
         }
@@ -672,7 +669,7 @@ uint8_t ReadKeyCode() {
         m.config.keys[m.nextKey].afterUpload = m.result.uploads;
         sim::KeyDue();
     }
-    if (sim::breakNoted) {
+    if (m.breakNoted) {
         m.nextKey = m.config.keys.size();
         sim::LeaveGraphics();
         sim::ConsoleLine("^C");

@@ -98,8 +98,8 @@ struct Machine {
     uint8_t attribute = 0x07;
 
     // Keyboard
-    size_t nextKey = 0;           // index into config.keys of the next key not yet read
-    int16_t pendingScanCode = -1; // held after an extended key's 0
+    size_t nextKey = 0;      // index into config.keys of the next key not yet read
+    bool breakNoted = false; // a Ctrl-Break has arrived
     uint32_t lastKeyUpload = 0;
 
     // Speaker

@@ -10,16 +10,6 @@
 // The program's entry; its result is the exit code.
 uint8_t ProgramMain();
 
-inline uint16_t Near(const void* p) {
-    return static_cast<uint16_t>(reinterpret_cast<uint32_t>(p));
-}
-
-inline uint16_t Segment() {
-    uint16_t s;
-    asm("movw %%cs, %0" : "=r"(s));
-    return s;
-}
-
 // Byte at segment:offset.
 inline uint8_t PeekFar(uint16_t segment, uint16_t offset) {
     uint8_t v;
@@ -65,13 +55,13 @@ inline char* Decimal(uint32_t v, char* out) {
 // The command tail as a zero-terminated string (leading blanks skipped).
 inline const char* CommandTail() {
     static char tail[128];
-    const uint16_t length = PeekFar(Segment(), 0x80);
+    const uint16_t length = PeekFar(CodeSegment(), 0x80);
     uint16_t i = 0, j = 0;
-    while (i < length && PeekFar(Segment(), static_cast<uint16_t>(0x81 + i)) == ' ') {
+    while (i < length && PeekFar(CodeSegment(), static_cast<uint16_t>(0x81 + i)) == ' ') {
         ++i;
     }
     for (; i < length && i < 127; ++i) {
-        tail[j++] = static_cast<char>(PeekFar(Segment(), static_cast<uint16_t>(0x81 + i)));
+        tail[j++] = static_cast<char>(PeekFar(CodeSegment(), static_cast<uint16_t>(0x81 + i)));
     }
     tail[j] = '\0';
     return tail;

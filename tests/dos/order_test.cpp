@@ -9,7 +9,7 @@
 DOS_HELPER_START
 
 uint8_t ProgramMain() {
-    const uint16_t psp = Segment();
+    const uint16_t psp = CodeSegment();
     const uint16_t top = static_cast<uint16_t>(PeekFar(psp, 2) | PeekFar(psp, 3) << 8);
     const uint32_t block = static_cast<uint32_t>(top - psp) * 16;
     Registers r = {0x4A00, 0x100, 0, 0, 0, 0}; // ES = the program's segment

@@ -88,7 +88,7 @@ uint8_t ProgramMain() {
     tail[0] = static_cast<uint8_t>(length);
     tail[1 + length] = 0x0D;
     static uint8_t fcb[37];
-    const uint16_t segment = Segment();
+    const uint16_t segment = CodeSegment();
     static uint16_t block[7];
     block[0] = 0;
     block[1] = Near(tail);
