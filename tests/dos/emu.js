@@ -32,6 +32,25 @@ const Key = {
     ScrollLock: 281, Pause: 284, LeftControl: 341,
 };
 
+// An emulator can trap inside its own WebAssembly (DOSBox-X's shell does, rarely, when its
+// console output meets the emulator's yield to JavaScript). The trap surfaces as an uncaught
+// exception and leaves the instance dead, so the run in progress fails at once with a message
+// that names it (run-tests.js reruns the suite on it) instead of waiting on an emulator that
+// will never answer.
+const trapMessage = "the emulator trapped";
+let failRun = null;
+process.on("uncaughtException", (e) => {
+    if (failRun && e instanceof WebAssembly.RuntimeError) {
+        failRun(e);
+    } else if (e instanceof WebAssembly.RuntimeError) {
+        console.log(`# ${trapMessage} between runs: ${e}`);
+    } else if (process.listenerCount("uncaughtException") === 1) {
+        // No test runner reports it: fail as Node would.
+        console.error(e);
+        process.exit(1);
+    }
+});
+
 // Runs `batch` (lines) as C:\RUN.BAT with files ({name: Buffer}) on drive C, in DOSBox or,
 // with backend "x", in DOSBox-X. `interact(ci)`, when given, runs alongside. Returns
 // {files: {NAME: Buffer}} once doneFile exists; the batch's last line, added here, writes
@@ -46,7 +65,17 @@ async function runDos({ files = {}, batch, cycles = "fixed 20000", interact, tim
         // A fresh array: the API sends contents.buffer whole.
         entries.push({ path: name, contents: new Uint8Array(contents) });
     }
-    const ci = await (backend === "x" ? emulators.dosboxXNode(entries) : emulators.dosboxNode(entries));
+    let trapped = null;
+    const trap = new Promise((_, reject) => {
+        failRun = (e) => {
+            trapped = new Error(`${trapMessage}: ${e.stack}`);
+            reject(trapped);
+        };
+    });
+    trap.catch(() => {});
+    // Every call into the emulator also loses to a trap.
+    const guard = (promise) => Promise.race([promise, trap]);
+    const ci = await guard(backend === "x" ? emulators.dosboxXNode(entries) : emulators.dosboxNode(entries));
     ci.events().onMessage(() => {});
     try {
         const interaction = interact ? interact(ci) : Promise.resolve();
@@ -54,21 +83,24 @@ async function runDos({ files = {}, batch, cycles = "fixed 20000", interact, tim
         interaction.catch((e) => { interactionError = e; });
         const deadline = Date.now() + timeoutMs;
         for (;;) {
+            if (trapped) throw trapped;
             if (interactionError) throw interactionError;
-            const tree = await ci.fsTree();
+            const tree = await guard(ci.fsTree());
             if (tree.nodes.some((n) => n.name.toUpperCase() === doneFile)) break;
             if (Date.now() > deadline) throw new Error("the DOS run did not finish in time");
             await sleep(100);
         }
-        await interaction;
+        await guard(interaction);
         const out = {};
-        const tree = await ci.fsTree();
+        const tree = await guard(ci.fsTree());
         for (const node of tree.nodes) {
-            if (node.nodes === null) out[node.name.toUpperCase()] = Buffer.from(await ci.fsReadFile(node.name));
+            if (node.nodes === null) out[node.name.toUpperCase()] = Buffer.from(await guard(ci.fsReadFile(node.name)));
         }
         return { files: out };
     } finally {
-        await ci.exit();
+        failRun = null;
+        // A trapped instance may never confirm its exit.
+        await Promise.race([ci.exit().catch(() => {}), sleep(5000)]);
     }
 }
 
@@ -100,4 +132,4 @@ function buildFile(name) {
     return fs.readFileSync(path.join(process.env.DOS_BUILD || path.join(__dirname, "../../build/dos"), name));
 }
 
-module.exports = { runDos, exitCodeLines, press, waitForScreen, pixel, Key, sleep, buildFile };
+module.exports = { trapMessage, runDos, exitCodeLines, press, waitForScreen, pixel, Key, sleep, buildFile };

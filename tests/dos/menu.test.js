@@ -195,6 +195,8 @@ test("write-protected disk: the critical error is failed without a prompt, run-t
 
 // The emulator with the keyboard that can send Ctrl-Break (DOSBox-X) ends the batch file
 // after it, so RUNREC.COM runs the menu and records its exit code and the screen.
+// ATTR.COM rather than cls clears the screen: DOSBox-X's shell can trap while its cls
+// writes to the console.
 test("Ctrl-Break in the menu: ^C, exit code 255, the old launch script untouched", async () => {
     const old = Buffer.from("@echo off\r\nrem the old script\r\n");
     const { files } = await runDos({
@@ -205,8 +207,9 @@ test("Ctrl-Break in the menu: ^C, exit code 255, the old launch script untouched
             "RUNREC.COM": buildFile("tests/RUNREC.COM"),
             "SCREEN_1.ZV0": picture,
             "ZVFILE05.BAT": old,
+            "ATTR.COM": buildFile("tests/ATTR.COM"),
         },
-        batch: ["@echo off", "cls", "RUNREC MENU.COM tamrok"],
+        batch: ["@echo off", "ATTR 07", "RUNREC MENU.COM tamrok"],
         interact: async (ci) => {
             await waitForScreen(ci, menuShown);
             ci.sendKeyEvent(Key.LeftControl, true);
