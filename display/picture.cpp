@@ -111,57 +111,70 @@ inline uint8_t Take(PictureFile& in, const uint8_t*& next) {
 }
 
 // The same decoding as DecodeFar, into plain memory at base that holds the whole picture and
-// the longest run past its end. It takes the bytes by the same rule and writes the same bytes
-// in the same order, refills included; only it checks the limits once per stretch of bytes
-// instead of once per byte, and copies eight literal pixels at once.
+// the longest run past its end. It takes the bytes by the same rule and ends with the same
+// bytes in the window, refills included; only it checks the limits once per stretch of bytes
+// instead of once per byte, and works eight bytes at a time.
+//
+// Within a stretch it stores ahead of what it has decoded: the eight bytes it looks at for
+// literals, sixteen or more for a run. Decoding goes on over those bytes, so a finished picture
+// is exact; only when the file runs out can up to 71 of them remain past the last decoded
+// pixel, in pixels the picture never got.
 void DecodeDirect(uint8_t* const base, PictureFile& in) {
     const uint8_t* const last = in.buffer + (ReadBufferSize - 1);
     const uint8_t* next = in.buffer;
     uint8_t* to = base;
     uint8_t* const end = base + PicturePixels;
     while (to < end) {
-        // Up to stop no limit needs checking: a marker before stop has its value byte before
-        // the buffer's last byte, which is left to the step below because taking it refills;
-        // and every step before stop starts on a pixel of the picture, as the bytes before
-        // it make at most 63 pixels for every two.
-        const ptrdiff_t beforeLast = (last - 1) - next;
-        const ptrdiff_t room = (end - to) >> 5;
+        // A step before stop reads at most its first nine bytes, all before the buffer's last
+        // byte, which is left to the plain step below because taking it refills. It writes at
+        // most 71 bytes from where it starts, and every step before stop starts at least 160
+        // pixels before the end, as the bytes before it make at most 32 pixels each.
+        const ptrdiff_t beforeLast = (last - 8) - next;
+        const ptrdiff_t room = (end - to - 128) >> 5;
         const uint8_t* const stop = next + (beforeLast < room ? beforeLast : room);
         while (next < stop) {
             if (*next < RunMarker) {
-                if (stop - next < 8) {
-                    *to++ = *next++;
-                    continue;
-                }
                 // Bit 7 of a byte of markers is set where that byte is a run marker.
                 uint64_t bytes;
                 __builtin_memcpy(&bytes, next, 8);
+                __builtin_memcpy(to, &bytes, 8);
                 const uint64_t markers = bytes & (bytes << 1) & 0x8080808080808080u;
                 if (markers == 0) {
-                    __builtin_memcpy(to, next, 8);
                     to += 8;
                     next += 8;
                     continue;
                 }
-                // The bytes lie in memory order in the little-endian word: copy the literals
-                // before the first marker, then take its run.
+                // The bytes lie in memory order in the little-endian word: the literals
+                // before the first marker are in place, and its run's stores overwrite the
+                // rest. The advance goes by branches rather than by adding the count, so the
+                // next step's reads need not wait for these bytes: faster, if a few more
+                // instructions.
                 const unsigned literals = static_cast<unsigned>(__builtin_ctzll(markers)) >> 3;
                 if (literals & 4) {
-                    __builtin_memcpy(to, next, 4);
                     to += 4;
                     next += 4;
                 }
                 if (literals & 2) {
-                    __builtin_memcpy(to, next, 2);
                     to += 2;
                     next += 2;
                 }
                 if (literals & 1) {
-                    *to++ = *next++;
+                    to += 1;
+                    next += 1;
                 }
             }
-            const uint8_t count = *next & RunCountBits;
-            FillDirect(to, next[1], count);
+            const uint8_t count = next[0] & RunCountBits;
+            const uint64_t eight = next[1] * 0x0101010101010101u;
+            __builtin_memcpy(to, &eight, 8);
+            __builtin_memcpy(to + 8, &eight, 8);
+            if (count > 16) {
+                __builtin_memcpy(to + 16, &eight, 8);
+                __builtin_memcpy(to + 24, &eight, 8);
+                __builtin_memcpy(to + 32, &eight, 8);
+                __builtin_memcpy(to + 40, &eight, 8);
+                __builtin_memcpy(to + 48, &eight, 8);
+                __builtin_memcpy(to + 56, &eight, 8);
+            }
             to += count;
             next += 2;
         }

@@ -2,10 +2,11 @@
 //
 // Every input must end either with the picture decoded or with run-time error 100, and leave
 // exactly the bytes a plain model of the decoding rules leaves: in the display window, in both
-// palettes, and nowhere else in memory. Reads outside the read buffer are caught by
-// AddressSanitizer, as the buffer is a heap block of its own. Each input is loaded twice: into
-// the display window, which the simulated PC writes directly, and into a target whose segment
-// wraps within the picture, which goes through PokeFar and FillFar.
+// palettes, and nowhere else in memory. (Where the file runs out, the directly written window
+// may also hold pixel data in the 71 bytes after the last decoded pixel.) Reads outside the read
+// buffer are caught by AddressSanitizer, as the buffer is a heap block of its own. Each input is
+// loaded twice: into the display window, which the simulated PC writes directly, and into a target
+// whose segment wraps within the picture, which goes through PokeFar and FillFar.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -28,6 +29,7 @@ const FarPointer Wrapping = {0x8000, 0x9800}; // the window's address, at offset
 // What loading the file must leave behind.
 struct Expected {
     int exitCode = -1;
+    size_t decoded = 0; // pixels decoded when the file ran out, WindowSize once all are
     uint8_t window[WindowSize] = {};
     uint8_t palette[768] = {};
 };
@@ -68,6 +70,7 @@ void Model(const uint8_t* data, size_t size, Expected& e) {
     };
     size_t pixel = 0;
     while (pixel < 64000) {
+        e.decoded = pixel;
         if (!take()) {
             return;
         }
@@ -82,6 +85,7 @@ void Model(const uint8_t* data, size_t size, Expected& e) {
             e.window[pixel++] = b;
         }
     }
+    e.decoded = WindowSize; // every byte as decoded, also if the palette cannot be read
     if (fileSize < 768) {
         return; // the seek lands far past the end, where the palette read fails
     }
@@ -160,7 +164,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Into the display window: nothing outside it may change.
     const sim::Result direct = Load(displayWindow);
     CheckEnd(direct, e);
-    if (memcmp(sim::memory + Window, e.window, WindowSize) != 0) {
+    const size_t after = e.decoded + 71 < WindowSize ? e.decoded + 71 : WindowSize;
+    if (memcmp(sim::memory + Window, e.window, e.decoded) != 0 ||
+        memcmp(sim::memory + Window + after, e.window + after, WindowSize - after) != 0) {
         Fail("wrong bytes in the display window");
     }
     if (memcmp(sim::memory, canary.data(), Window) != 0 ||
