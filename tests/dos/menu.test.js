@@ -7,6 +7,8 @@
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert/strict");
+const fs = require("fs");
+const path = require("path");
 const { runDos, exitCodeLines, press, waitForScreen, pixel, Key, sleep, buildFile } = require("./emu.js");
 
 const picture = buildFile("tests/PICTURE.PCX");
@@ -247,5 +249,33 @@ for (const c of [
         const { files: out } = await runDos({ files, batch, doneFile: "SCREEN.TXT" });
         assert.equal(out["EL.TXT"].toString().trim(), c.code);
         assert.equal(out["VECTORS.TXT"].toString(), vectorsKept);
+    });
+}
+
+// The demo disk's TAMROK.BAT runs the launch script only after a normal end: a menu stopped by
+// a run-time error or Ctrl-Break leaves an older script behind, which must not start.
+const tamrok = fs.readFileSync(path.join(__dirname, "TAMROK.BAT"));
+for (const c of [
+    { name: "Two, Enter: the new launch script runs with the arguments", typed: [Typed.Two, Typed.Enter], picture: true, ran: { "RAN2.TXT": "ARG" } },
+    { name: "picture missing: the old launch script does not run", typed: [], picture: false, ran: {} },
+]) {
+    test(`TAMROK.BAT, ${c.name}`, async () => {
+        const files = {
+            "MENU.COM": buildFile("MENU.COM"),
+            "STUFF.COM": buildFile("tests/STUFF.COM"),
+            "TAMROK.BAT": tamrok,
+            "ZVFILE05.BAT": Buffer.from("@echo off\r\necho old>OLD.TXT\r\n"),
+            "ZVFILE02.BAT": Buffer.from("@echo off\r\necho %1>RAN2.TXT\r\n"),
+        };
+        if (c.picture) files["SCREEN_1.ZV0"] = picture;
+        const batch = ["@echo off"];
+        if (c.typed.length > 0) batch.push(`STUFF ${c.typed.join(" ")}`);
+        batch.push("call TAMROK ARG");
+        const { files: out } = await runDos({ files, batch });
+        const ran = {};
+        for (const name of ["OLD.TXT", "RAN2.TXT"]) {
+            if (out[name]) ran[name] = out[name].toString("latin1").trim();
+        }
+        assert.deepEqual(ran, c.ran);
     });
 }
