@@ -110,10 +110,16 @@ TEST(Launcher, StartedInAGraphicsModeSwitchesToTextAndShowsTheMenu) {
     MenuPc pc;
     pc.config.videoMode = 0x13;
     pc.config.cursorRow = 10;
+    pc.config.screenAttribute = 0x00; // what the text buffer held is gone with the mode switch
     const sim::Result result = pc.Run("enter");
     EXPECT_EQ(0, result.exitCode);
     EXPECT_EQ((std::vector<int32_t>{3, 0x13, 3}), ValuesOf(result, sim::EventKind::Mode));
     EXPECT_EQ("@echo off\r\nzvfile01 %1 %2 %3\r\nzvfile00 %1 %2 %3\r\n", pc.Script());
+    // The BIOS cleared the screen in light grey on black, and the text is written in that.
+    const sim::Machine& m = sim::Current();
+    EXPECT_EQ(0x07, m.startAttribute);
+    EXPECT_EQ(0x07, m.textAttrs[0][0]);
+    EXPECT_EQ(0x07, m.textAttrs[24][79]);
 }
 
 TEST(Launcher, ALongerOldScriptIsReplacedWhole) {

@@ -303,7 +303,11 @@ const FarPointer displayWindow = {0x0000, 0xA000};
 void StartMachine() {
     HookVectors();
     if (!IsTextMode(CurrentMode())) {
-        SetVideoMode(3);
+        // The BIOS alone: it clears the screen in its own attribute, 07h, which is then the one
+        // found under the cursor. (The text layer's clear would use the attribute not read yet.)
+        Registers mode = {0x0003, 0, 0, 0, 0, 0};
+        Video(mode);
+        VideoState();
     }
     Registers r = {0x0800, static_cast<uint16_t>(videoPage << 8), 0, 0, 0, 0};
     Video(r);

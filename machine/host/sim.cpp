@@ -488,7 +488,10 @@ const FarPointer displayWindow = {0x0000, 0xA000};
 void StartMachine() {
     sim::Machine& m = *machine;
     if (!sim::IsTextMode(m.videoMode)) {
-        SetVideoMode(3);
+        // The BIOS mode switch clears the screen in its own attribute, 07h.
+        m.videoMode = 3;
+        sim::ClearText(0x07);
+        sim::AddEvent(sim::EventKind::Mode, 3);
     }
     m.startAttribute = m.textAttrs[m.cursorLine][m.cursorColumn] & 0x7F;
     m.attribute = m.startAttribute;

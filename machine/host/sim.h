@@ -94,8 +94,9 @@ struct Machine {
     uint8_t textAttrs[25][80] = {};
     int cursorColumn = 0;
     int cursorLine = 0;
-    uint8_t startAttribute = 0x07;
-    uint8_t attribute = 0x07;
+    // Both read at start-up, as the DOS program's zeroed data has them 0 until then.
+    uint8_t startAttribute = 0;
+    uint8_t attribute = 0;
 
     // Keyboard
     size_t nextKey = 0;      // index into config.keys of the next key not yet read

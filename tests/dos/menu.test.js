@@ -160,6 +160,8 @@ test("started in a graphics mode, it switches to text mode with the cursor on th
     assert.equal(r.script, scriptFor(2));
     assert.equal(r.exitCode, 0);
     assert.equal(r.mode, 3);
+    // The screen the menu leaves is in the attribute of the BIOS's mode switch, light grey.
+    assert.deepEqual(r.attributes, [7, 7]);
 });
 
 const report = (code) => new RegExp(`^Runtime error ${String(code).padStart(3, "0")} at [0-9A-F]{4}:[0-9A-F]{4}\\.\\r\\n$`);
