@@ -47,6 +47,10 @@ void SetVector(uint8_t number, FarPointer handler) {
 void HookVectors() {
     for (HookedVector& v : hooked) {
         v.saved = GetVector(v.number);
+        if (v.number == CtrlBreakVector) {
+            savedCtrlBreakVector[0] = v.saved.offset;
+            savedCtrlBreakVector[1] = v.saved.segment;
+        }
         const uint16_t offset = static_cast<uint16_t>(reinterpret_cast<uint32_t>(v.handler));
         SetVector(v.number, FarPointer{offset, CodeSegment()});
     }

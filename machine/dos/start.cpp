@@ -48,11 +48,32 @@ ControlCHandler:
     iretw                           # carry on with the interrupted DOS call
 
     .globl CriticalErrorHandler
-CriticalErrorHandler:               # DI low byte: the critical error code
+CriticalErrorHandler:               # AH bit 3: the call may fail; DI low byte: the error code
+    testb $0x08, %ah
+    jz 1f
     movw %di, %ax
     incb %al
     movb %al, %cs:criticalError
     movb $3, %al                    # fail the call, without asking the user
+    iretw
+1:  pushal                          # no failing this call: DOS ends the program on any answer
+    pushw %ds                       # but retry or ignore, and puts back only 22h to 24h
+    xorw %ax, %ax
+    movw %ax, %ds
+    movl %cs:savedCtrlBreakVector, %eax
+    movl %eax, 0x1B * 4
+    movb $0x0F, %ah                 # and back to text mode for DOS's prompt
+    int $0x10
+    andb $0x7F, %al
+    cmpb $3, %al
+    jbe 2f
+    cmpb $7, %al
+    je 2f
+    movw $0x0003, %ax
+    int $0x10
+2:  popw %ds
+    popal
+    movb $2, %al                    # end the program
     iretw
 
     .globl DosExec
@@ -92,6 +113,7 @@ execStack:
 
 volatile uint8_t breakFlag;
 volatile uint8_t criticalError;
+uint16_t savedCtrlBreakVector[2];
 
 void DosMain() {
     for (void (**init)() = __init_array_start; init != __init_array_end; ++init) {

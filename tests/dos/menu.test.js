@@ -197,6 +197,20 @@ test("write-protected disk: the critical error is failed without a prompt, run-t
     assert.equal(files["VECTORS.TXT"].toString(), vectorsKept);
 });
 
+// A critical error on which the call may not fail (DOS before 3.1, or a call DOS cannot fail):
+// DOS ends the program on the handler's answer, putting back only its own vectors. Raised
+// here when the menu opens its picture, in graphics mode.
+test("critical error that may not fail: DOS ends the menu, which has put back Ctrl-Break and text mode", async () => {
+    const { files } = await runDos({
+        files: { "MENU.COM": buildFile("MENU.COM"), "RUNREC.COM": buildFile("tests/RUNREC.COM"), "SCREEN_1.ZV0": picture },
+        batch: ["@echo off", "cls", "RUNREC /A MENU.COM tamrok > OUT.TXT"],
+    });
+    assert.equal(files["CRITICAL.TXT"].toString().trim(), "answer 2");
+    assert.equal(files["VECTORS.TXT"].toString(), vectorsKept);
+    assert.match(files["SCREEN.TXT"].toString("latin1").split("\r\n")[25], / mode 3 /);
+    assert.equal(files["ZVFILE05.BAT"], undefined);
+});
+
 // The emulator with the keyboard that can send Ctrl-Break (DOSBox-X) ends the batch file
 // after it, so RUNREC.COM runs the menu and records its exit code and the screen.
 // ATTR.COM rather than cls clears the screen: DOSBox-X's shell can trap while its cls

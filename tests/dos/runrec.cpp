@@ -4,9 +4,12 @@
 // on with its batch file.
 //
 // /W plays a write-protected disk while the child runs: each file creation (int 21h function
-// 3Ch) raises a critical error (int 24h) with error code 0, write protect, and fails with
-// DOS error 83 as DOS does when the handler answers "fail". The handler's answer is kept in
-// CRITICAL.TXT ("answer N").
+// 3Ch) raises a critical error (int 24h) with error code 0, write protect, on which the handler
+// may answer "fail", and fails with DOS error 83 as DOS does on that answer. /A raises it on
+// each file creation and opening (function 3Dh) with "fail" not allowed (as DOS before 3.1 does
+// for every call): DOS ends the child on an answer of "fail" or "abort", so RUNREC then ends it
+// (int 21h function 4Ch, code 0). The handler's
+// answer is kept in CRITICAL.TXT ("answer N").
 //
 // The interrupt vectors the menu hooks are read from the vector table right before and right
 // after the child runs; VECTORS.TXT gets a line "NN same" or "NN changed" for each.
@@ -34,6 +37,7 @@ static void ReadVectors(uint8_t (&into)[3][4]) {
 extern "C" {
 uint16_t oldInt21[2];
 uint8_t criticalAnswer = 0xFF;
+uint8_t criticalKind = 0x3F; // a write to the data area; fail, retry and ignore allowed
 void WriteProtectedDos();
 }
 asm(R"(
@@ -41,14 +45,25 @@ asm(R"(
 WriteProtectedDos:
     cmpb $0x3C, %ah
     je 1f
-    ljmpw *%cs:oldInt21
+    cmpb $0x3D, %ah             # with /A opening a file too
+    jne 3f
+    testb $0x08, %cs:criticalKind
+    jz 1f
+3:  ljmpw *%cs:oldInt21
 1:  pushw %di
-    movw $0x0702, %ax           # a write to the data area of drive C
+    movb %cs:criticalKind, %ah
+    movb $2, %al                # drive C
     xorw %di, %di               # write protect
     int $0x24
     movb %al, %cs:criticalAnswer
     popw %di
-    movw $83, %ax               # fail on int 24h
+    testb $0x08, %cs:criticalKind
+    jnz 2f
+    cmpb $2, %al                # fail not allowed: abort, or fail taken for abort
+    jb 2f
+    movw $0x4C00, %ax
+    int $0x21
+2:  movw $83, %ax               # fail on int 24h
     stc
     lretw $2                    # keep the carry flag
 )");
@@ -59,8 +74,12 @@ uint8_t ProgramMain() {
     r = Registers{0x2523, 0, 0, Near(reinterpret_cast<const void*>(IgnoreControlC)), 0, 0};
     Dos(r);
     const char* p = CommandTail();
-    const bool writeProtected = p[0] == '/' && (p[1] == 'W' || p[1] == 'w');
+    const bool writeProtected =
+        p[0] == '/' && (p[1] == 'W' || p[1] == 'w' || p[1] == 'A' || p[1] == 'a');
     if (writeProtected) {
+        if (p[1] == 'A' || p[1] == 'a') {
+            criticalKind = 0x07; // only a write to the data area
+        }
         p += 2;
         while (*p == ' ') {
             ++p;
