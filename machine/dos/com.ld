@@ -49,5 +49,7 @@ SECTIONS
     }
 }
 
-ASSERT(__program_end <= 0x10000, "the program does not fit in its 64 KiB segment")
+/* Below the segment's end, not at it: ESP starts at __stack_top, and a push from 10000h would
+   leave its upper half set for the 32-bit addressing that follows. */
+ASSERT(__program_end < 0x10000, "the program does not fit in its 64 KiB segment")
 ASSERT(__heap_end - __heap_start <= 140000, "the heap is larger than 140,000 bytes")
