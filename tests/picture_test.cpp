@@ -127,11 +127,10 @@ TEST(LoadPicture, TakesThePaletteFromTheLast768BytesInColourTableUnits) {
     EXPECT_EQ(0u, result.uploads); // the colour table is left alone
 }
 
-TEST(LoadPicture, PixelDataEndingExactlyAtABlockGoOnOverTheSameBlock) {
-    // 128 + 8,192 bytes: after the first block nothing remains, the refill reads nothing and
-    // decoding takes the buffer's bytes once more. 4,000 runs of 8 make 32,000 pixels; the
-    // rest of the block is runs of 0.
-    ScratchDir dir;
+// 128 + 8,192 bytes: after the first block nothing remains, the refill reads nothing and
+// decoding takes the buffer's bytes once more. 4,000 runs of 8 make 32,000 pixels; the rest of
+// the block is runs of 0.
+Bytes OneBlockOfPixelData() {
     Bytes file(128, 0);
     for (int i = 0; i < 4000; ++i) {
         file.push_back(0xC8);
@@ -141,7 +140,12 @@ TEST(LoadPicture, PixelDataEndingExactlyAtABlockGoOnOverTheSameBlock) {
         file.push_back(0xC0);
         file.push_back(0xEE);
     }
-    const sim::Result result = Load(dir, file);
+    return file;
+}
+
+TEST(LoadPicture, PixelDataEndingExactlyAtABlockGoOnOverTheSameBlock) {
+    ScratchDir dir;
+    const sim::Result result = Load(dir, OneBlockOfPixelData());
     EXPECT_EQ(-1, result.exitCode) << result.console;
     EXPECT_EQ(WindowBytes(0, 32000), WindowBytes(32000, 32000));
     EXPECT_EQ(199, sim::memory[Window + 31999]);
@@ -172,6 +176,7 @@ TEST(LoadPicture, ATargetWhoseSegmentWrapsGetsTheSameBytes) {
     } cases[] = {
         {"short runs over eight blocks", PcxFile(RandomPixelData(80000, 3, 1)), -1, 0},
         {"long runs, the last past the end", PcxFile(RandomPixelData(80000, 63, 2)), -1, 0},
+        {"pixel data ending exactly at a block", OneBlockOfPixelData(), -1, 0},
         {"pixel data run out", PcxFile(RandomPixelData(9000, 3, 3)), 100, 71},
     };
     for (const auto& c : cases) {
