@@ -295,3 +295,22 @@ for (const c of [
         assert.deepEqual(ran, c.ran);
     });
 }
+
+// A disk that is full after 20 bytes: DOS writes what fits and says how much; the menu reports
+// error 101 and leaves the script as far as it got.
+test("disk full while writing the launch script: run-time error 101, the script truncated", async () => {
+    const { files } = await runDos({
+        files: {
+            "MENU.COM": buildFile("MENU.COM"),
+            "RUNREC.COM": buildFile("tests/RUNREC.COM"),
+            "STUFF.COM": buildFile("tests/STUFF.COM"),
+            "SCREEN_1.ZV0": picture,
+        },
+        batch: ["@echo off", "cls", `STUFF ${Typed.Enter}`, "RUNREC /F MENU.COM tamrok > OUT.TXT"],
+        doneFile: "SCREEN.TXT",
+    });
+    assert.equal(files["EL.TXT"].toString().trim(), "101 0");
+    assert.match(files["OUT.TXT"].toString("latin1"), report(101));
+    assert.equal(files["ZVFILE05.BAT"].toString("latin1"), "@echo off\r\nzvfile01 ");
+    assert.equal(files["VECTORS.TXT"].toString(), vectorsKept);
+});

@@ -1,4 +1,4 @@
-// RUNREC.COM [/W] PROGRAM [TAIL]: runs PROGRAM with TAIL as a child (int 21h function 4Bh),
+// RUNREC.COM [/W|/A|/F] PROGRAM [TAIL]: runs PROGRAM with TAIL as a child (int 21h function 4Bh),
 // then writes its exit code and how it ended (int 21h function 4Dh: AL and AH) to EL.TXT as
 // "CODE TYPE", and the text screen to SCREEN.TXT. For runs after which the shell may not go
 // on with its batch file.
@@ -8,8 +8,9 @@
 // may answer "fail", and fails with DOS error 83 as DOS does on that answer. /A raises it on
 // each file creation and opening (function 3Dh) with "fail" not allowed (as DOS before 3.1 does
 // for every call): DOS ends the child on an answer of "fail" or "abort", so RUNREC then ends it
-// (int 21h function 4Ch, code 0). The handler's
-// answer is kept in CRITICAL.TXT ("answer N").
+// (int 21h function 4Ch, code 0). The handler's answer is kept in CRITICAL.TXT ("answer N").
+// /F plays a disk that is full after 20 bytes: writes to files (int 21h function 40h, handles
+// 5 and up) write no more than that in all, and report the shorter count as DOS does.
 //
 // The interrupt vectors the menu hooks are read from the vector table right before and right
 // after the child runs; VECTORS.TXT gets a line "NN same" or "NN changed" for each.
@@ -36,21 +37,36 @@ static void ReadVectors(uint8_t (&into)[3][4]) {
 
 extern "C" {
 uint16_t oldInt21[2];
+uint8_t fault; // 'W', 'A' or 'F' from the option
 uint8_t criticalAnswer = 0xFF;
 uint8_t criticalKind = 0x3F; // a write to the data area; fail, retry and ignore allowed
-void WriteProtectedDos();
+uint16_t diskLeft = 20;      // bytes the full disk still takes
+void FaultyDos();
 }
 asm(R"(
     .text
-WriteProtectedDos:
-    cmpb $0x3C, %ah
-    je 1f
+FaultyDos:
+    cmpb $'F', %cs:fault
+    jne 1f
+    cmpb $0x40, %ah             # /F: a write to a file takes what the disk has left
+    jne 4f
+    cmpw $5, %bx
+    jb 4f
+    cmpw %cs:diskLeft, %cx
+    jbe 5f
+    movw %cs:diskLeft, %cx
+5:  subw %cx, %cs:diskLeft
+    pushfw
+    lcallw *%cs:oldInt21
+    lretw $2                    # keep DOS's flags
+1:  cmpb $0x3C, %ah
+    je 3f
     cmpb $0x3D, %ah             # with /A opening a file too
-    jne 3f
+    jne 4f
     testb $0x08, %cs:criticalKind
-    jz 1f
-3:  ljmpw *%cs:oldInt21
-1:  pushw %di
+    jz 3f
+4:  ljmpw *%cs:oldInt21
+3:  pushw %di
     movb %cs:criticalKind, %ah
     movb $2, %al                # drive C
     xorw %di, %di               # write protect
@@ -74,10 +90,9 @@ uint8_t ProgramMain() {
     r = Registers{0x2523, 0, 0, Near(reinterpret_cast<const void*>(IgnoreControlC)), 0, 0};
     Dos(r);
     const char* p = CommandTail();
-    const bool writeProtected =
-        p[0] == '/' && (p[1] == 'W' || p[1] == 'w' || p[1] == 'A' || p[1] == 'a');
-    if (writeProtected) {
-        if (p[1] == 'A' || p[1] == 'a') {
+    if (p[0] == '/') {
+        fault = static_cast<uint8_t>(p[1] & ~0x20);
+        if (fault == 'A') {
             criticalKind = 0x07; // only a write to the data area
         }
         p += 2;
@@ -90,7 +105,7 @@ uint8_t ProgramMain() {
                      : "=r"(segment), "+a"(r.ax), "=b"(r.bx));
         oldInt21[0] = r.bx;
         oldInt21[1] = segment;
-        r = Registers{0x2521, 0, 0, Near(reinterpret_cast<const void*>(WriteProtectedDos)), 0, 0};
+        r = Registers{0x2521, 0, 0, Near(reinterpret_cast<const void*>(FaultyDos)), 0, 0};
         Dos(r);
     }
     static char program[80];
@@ -128,11 +143,13 @@ uint8_t ProgramMain() {
                  : "d"(Near(program)), "b"(Near(block))
                  : "memory", "cc");
     ReadVectors(vectorsAfter);
-    if (writeProtected) {
+    if (fault != 0) {
         asm volatile("pushw %%ds\n\tmovw %w0, %%ds\n\tint $0x21\n\tpopw %%ds"
                      :
                      : "c"(oldInt21[1]), "d"(oldInt21[0]), "a"(0x2521)
                      : "memory");
+    }
+    if (fault == 'W' || fault == 'A') {
         char answer[12];
         const uint16_t file = Create("CRITICAL.TXT");
         Write(file, "answer ");
