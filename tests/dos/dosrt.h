@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "machine/dos/interrupts.h"
+#include "tests/dos/decimal.h"
 
 // The program's entry; its result is the exit code.
 uint8_t ProgramMain();
@@ -34,22 +35,6 @@ inline void Write(uint16_t handle, const char* s, uint16_t n) {
 }
 inline void Write(uint16_t handle, const char* s) {
     Write(handle, s, Length(s));
-}
-
-// Decimal text of v into out (at least 11 bytes); returns out.
-inline char* Decimal(uint32_t v, char* out) {
-    char digits[11];
-    uint16_t n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v != 0);
-    uint16_t i = 0;
-    while (n > 0) {
-        out[i++] = digits[--n];
-    }
-    out[i] = '\0';
-    return out;
 }
 
 // The command tail as a zero-terminated string (leading blanks skipped).

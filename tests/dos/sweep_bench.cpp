@@ -6,6 +6,7 @@
 #include "launcher/launcher.h"
 #include "machine/machine.h"
 #include "sound/effects.h"
+#include "tests/dos/decimal.h"
 
 static uint32_t Ticks() {
     uint32_t ticks;
@@ -35,15 +36,7 @@ static char* Append(char* out, const char* text) {
 
 static char* AppendNumber(char* out, uint32_t value) {
     char digits[11];
-    int16_t n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    while (n > 0) {
-        *out++ = digits[--n];
-    }
-    return out;
+    return Append(out, Decimal(value, digits));
 }
 
 void RunLauncher() {
