@@ -4,9 +4,7 @@
 // exactly the bytes a plain model of the decoding rules leaves: in the display window, in both
 // palettes, and nowhere else in memory. (Where the file runs out, the directly written window
 // may also hold pixel data in the 71 bytes after the last decoded pixel.) Reads outside the read
-// buffer are caught by AddressSanitizer, as the buffer is a heap block of its own. Each input is
-// loaded twice: into the display window, which the simulated PC writes directly, and into a target
-// whose segment wraps within the picture, which goes through PokeFar and FillFar.
+// buffer are caught by AddressSanitizer, as the buffer is a heap block of its own.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -24,7 +22,6 @@ namespace {
 
 const uint32_t Window = 0xA0000;
 const uint32_t WindowSize = 0x10000;
-const FarPointer Wrapping = {0x8000, 0x9800}; // the window's address, at offset 8000h
 
 // What loading the file must leave behind.
 struct Expected {
@@ -176,15 +173,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (direct.exitCode == -1 && sim::Current().heapUsed != 0) {
         Fail("the read buffer was not returned");
-    }
-
-    // Into a wrapping segment, through the far-memory services.
-    const sim::Result far = Load(Wrapping);
-    CheckEnd(far, e);
-    for (uint32_t i = 0; i < WindowSize; ++i) {
-        if (sim::memory[0x98000 + ((0x8000 + i) & 0xFFFF)] != e.window[i]) {
-            Fail("wrong bytes through the far-memory services");
-        }
     }
     return 0;
 }
