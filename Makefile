@@ -32,7 +32,7 @@ bench:
 	@scripts/install-deps.sh libbenchmark-dev libsdl2-image-dev valgrind
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMENU_BENCH=ON >/dev/null
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target loader-bench decode-count
-	$(BENCH_BUILD)/bench/loader-bench
+	$(BENCH_BUILD)/bench/loader-bench --benchmark_repetitions=5
 	bench/callgrind.sh $(BENCH_BUILD)
 
 fuzz-build:

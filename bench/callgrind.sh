@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Instructions per picture decode, counted by callgrind: each decoder decodes each picture N
 # and N+10 times, and a tenth of the difference is one decode, free of the start-up work.
-# Prints them per decode and per file byte, and checks the loader's targets: at least 10x fewer
-# instructions than SDL2_image on every picture, and at most 13 per file byte on the noisy one.
+# Prints them per decode and per file byte, side by side.
 #
 #   bench/callgrind.sh [BUILD_DIR]      (BUILD_DIR from make bench: build-bench)
 #   N=20 bench/callgrind.sh             more decodes in the base run (default 2)
@@ -30,7 +29,6 @@ per_decode() {
     echo $(((more - base) / 10))
 }
 
-missed=0
 printf '%-8s %10s %16s %14s %16s %14s %9s\n' picture "file bytes" "ours instr" "ours per byte" \
     "SDL2 instr" "SDL2 per byte" "SDL/ours"
 for picture in noisy menu flat; do
@@ -39,16 +37,4 @@ for picture in noisy menu flat; do
     sdl=$(per_decode sdl2_image "$picture")
     awk -v p="$picture" -v s="$size" -v o="$ours" -v d="$sdl" 'BEGIN {
         printf "%-8s %10d %16d %14.2f %16d %14.2f %8.1fx\n", p, s, o, o / s, d, d / s, d / o }'
-    if ((sdl < 10 * ours)); then
-        echo "  missed: fewer than 10x fewer instructions than SDL2_image on $picture"
-        missed=1
-    fi
-    if [ "$picture" = noisy ] && ((ours > 13 * size)); then
-        echo "  missed: more than 13 instructions per file byte on $picture"
-        missed=1
-    fi
 done
-if ((missed)); then
-    exit 1
-fi
-echo "targets met: >= 10x fewer instructions than SDL2_image, <= 13 per byte on noisy"

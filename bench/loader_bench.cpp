@@ -83,20 +83,30 @@ class SideBySideReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
+        // The time of the one run, or with repetitions their median, which comes after them.
         for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.error_occurred || (run.run_type != Run::RT_Iteration && !median)) {
                 continue;
             }
-            Figures& f = figures_[run.benchmark_name()];
+            Figures& f = figures_[run.run_name.str()];
             f.microseconds =
                 run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e6;
-            f.reads = run.counters.at("reads").value;
-            f.fileBytes = run.counters.at("file_bytes").value;
+            if (run.run_type == Run::RT_Iteration) {
+                f.reads = run.counters.at("reads").value;
+                f.fileBytes = run.counters.at("file_bytes").value;
+                ++f.repetitions;
+            }
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        printf("\n%-8s %10s %14s %14s %8s %12s %12s\n", "picture", "file bytes", "ours us/decode",
+        const int repetitions = figures_.empty() ? 0 : figures_.begin()->second.repetitions;
+        printf("\nTimes per decode: %s\n",
+               repetitions > 1
+                   ? ("medians of " + std::to_string(repetitions) + " repetitions").c_str()
+                   : "one repetition (--benchmark_repetitions=N for medians)");
+        printf("%-8s %10s %14s %14s %8s %12s %12s\n", "picture", "file bytes", "ours us/decode",
                "SDL2 us/decode", "SDL/ours", "ours reads", "SDL2 reads");
         for (const BenchPicture& picture : BenchPictures()) {
             const auto ours = figures_.find("ours/" + picture.name);
@@ -117,6 +127,7 @@ class SideBySideReporter : public benchmark::ConsoleReporter {
         double microseconds = 0;
         double reads = 0;
         double fileBytes = 0;
+        int repetitions = 0;
     };
     std::map<std::string, Figures> figures_;
 };
