@@ -19,6 +19,9 @@ int16_t RunMenu() {
         RunSelectionLoop();
         SweepDown();
         FadeOutThroughWhite();
+        // Every colour is black now: clear the picture, so that the next mode switch (to text
+        // below, or the order program's own) finds nothing to show as garbage.
+        FillFar(pictureTarget, 0, 0, PicturePixels);
         if (selection == SelectionOrder) {
             RunProgram("order.exe", "");
             SweepUp();

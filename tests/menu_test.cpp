@@ -101,6 +101,35 @@ TEST(RunMenu, TheOrderItemRunsTheOrderProgramAndRebuildsTheMenuEachTime) {
     EXPECT_EQ("@echo off\r\nzvfile02 %1 %2 %3\r\nzvfile00 %1 %2 %3\r\n", pc.Script());
 }
 
+TEST(RunMenu, ThePictureIsClearedWhileTheColoursAreBlackBeforeTextModeAndTheOrderProgram) {
+    // What a mode switch would find: the picture's bytes and the colour table.
+    struct Seen {
+        Bytes picture;
+        Bytes colours;
+    };
+    const auto now = [] {
+        return Seen{Bytes(sim::memory + 0xA0000, sim::memory + 0xA0000 + 64000),
+                    Bytes(sim::Current().dac, sim::Current().dac + 768)};
+    };
+    MenuPc pc;
+    WriteFile(pc.dir / "ORDER.EXE", "MZ");
+    std::vector<Seen> atChild;
+    std::vector<Seen> atTextMode;
+    pc.config.onChild = [&](const std::string&, const std::string&) { atChild.push_back(now()); };
+    pc.config.onMode = [&](uint8_t mode) {
+        if (mode == 3) {
+            atTextMode.push_back(now());
+        }
+    };
+    pc.Run("4,enter,60:esc");
+    ASSERT_EQ(1u, atChild.size());
+    ASSERT_EQ(1u, atTextMode.size());
+    for (const Seen& seen : {atChild[0], atTextMode[0]}) {
+        EXPECT_EQ(Bytes(64000, 0), seen.picture);
+        EXPECT_EQ(Bytes(768, 0), seen.colours);
+    }
+}
+
 TEST(RunMenu, ReturnsInColourTextModeWhateverTextModeItStartedIn) {
     const uint8_t modes[] = {0, 1, 2, 3, 7};
     for (uint8_t mode : modes) {

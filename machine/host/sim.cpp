@@ -651,6 +651,9 @@ int16_t RunProgram(const char* path, const char* tail) {
 
 void SetVideoMode(uint8_t mode) {
     sim::Machine& m = *machine;
+    if (m.config.onMode) {
+        m.config.onMode(mode);
+    }
     m.videoMode = mode;
     if (mode == 0x13) {
         memset(sim::memory + sim::DisplayAddress, 0, 0x10000);

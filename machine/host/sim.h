@@ -65,6 +65,8 @@ struct Config {
     uint32_t keepUntilUpload = 0;
     // Called after every completed colour-table upload, with its number.
     std::function<void(uint32_t)> onUpload;
+    // Called when the program sets a video mode, before the mode is set.
+    std::function<void(uint8_t mode)> onMode;
     // Called when the program runs a child program; the child's exit code is ignored.
     std::function<void(const std::string& path, const std::string& tail)> onChild;
 };

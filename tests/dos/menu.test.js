@@ -114,13 +114,15 @@ test("the order item runs order.exe with the memory the menu leaves free, then t
     const runs = r.files["ORDERLOG.TXT"].toString().trim().split("\r\n");
     assert.equal(runs.length, 3, runs.join("\n"));
     const parse = (line) => {
-        const m = line.match(/^order block=(\d+) largest=(\d+) tail=\[(.*)\]$/);
+        const m = line.match(/^order block=(\d+) largest=(\d+) window=(\w+) tail=\[(.*)\]$/);
         assert.ok(m, line);
-        return { block: Number(m[1]), tail: m[3] };
+        return { block: Number(m[1]), window: m[3], tail: m[4] };
     };
     const [alone, first, second] = runs.map(parse);
     assert.equal(alone.tail, "before");
     assert.equal(first.tail, "");
+    // The menu cleared its picture before the order program's start, while all was black.
+    assert.equal(first.window, "zero");
     assert.deepEqual(second, first);
     // The menu keeps its own 64 KiB segment at most: a 16 KiB stack, an 8 KiB heap, its code
     // and data; everything else goes to the order program.
@@ -129,6 +131,37 @@ test("the order item runs order.exe with the memory the menu leaves free, then t
     assert.ok(kept > 0 && kept <= 40000, `the menu kept ${kept} bytes`);
     assert.equal(r.script, scriptFor(2));
     assert.equal(r.exitCode, 0);
+});
+
+// Leaving the menu, the screen fades up to white, down to black, and then shows the cleared
+// text screen: no frame in between shows the old picture read as text (coloured stripes).
+// DOSBox shows mode 13h as 320x200 and text as 640x400.
+test("no colour flash at the switch to text mode after the menu", async () => {
+    const frames = [];
+    await runMenu({
+        interact: async (ci) => {
+            await waitForScreen(ci, menuShown);
+            await press(ci, Key.Esc);
+            const deadline = Date.now() + 10000;
+            while (Date.now() < deadline && !(frames.length > 0 && frames[frames.length - 1].width === 640)) {
+                const image = await ci.screenshot().catch(() => null);
+                if (image) frames.push(image);
+                await sleep(5);
+            }
+        },
+    });
+    const coloured = (image) => {
+        let n = 0;
+        for (let i = 0; i < image.data.length; i += 4) {
+            if (image.data[i] !== image.data[i + 1] || image.data[i + 1] !== image.data[i + 2]) ++n;
+        }
+        return n;
+    };
+    const white = frames.findIndex((image) => image.width === 320 && coloured(image) === 0);
+    assert.ok(white >= 0, "the fade never reached white");
+    assert.equal(frames[frames.length - 1].width, 640, "text mode never came");
+    const flashes = frames.slice(white).map(coloured).filter((n) => n > 0);
+    assert.deepEqual(flashes, [], `${flashes.length} coloured frames after the fade`);
 });
 
 for (const [name, tail] of [
