@@ -112,6 +112,10 @@ TEST(MenuSim, StopsWhenTheMenuWaitsForKeysThatNeverCome) {
     const Command run = RunMenuSim(pc.dir.path(), "--idle-uploads 50 --keys down tamrok");
     EXPECT_EQ(124, run.exitCode);
     EXPECT_NE(std::string::npos, run.output.find("waiting for keys")) << run.output;
+    // 17 keys typed ahead: the keyboard buffer holds 15, so the Enter at the end is lost.
+    const Command full = RunMenuSim(pc.dir.path(), "--idle-uploads 50 --keys "
+                                                   "2,2,2,2,2,2,2,2,2,2,2,2,2,2,2,2,enter tamrok");
+    EXPECT_EQ(124, full.exitCode);
 }
 
 TEST(MenuSim, RejectsBadOptions) {

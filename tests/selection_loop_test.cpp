@@ -142,6 +142,36 @@ TEST(RunSelectionLoop, TakesTypedAheadKeysOnePerFrameFromTheFirstFrameOn) {
     EXPECT_EQ(3, run.selection);
 }
 
+TEST(RunSelectionLoop, TheBiosBufferHoldsFifteenTypedAheadKeysAndLosesTheRest) {
+    // 17 keystrokes typed ahead, an extended key counting as one: the last two are lost, so
+    // the loop reads 15 and then waits for the Enter that comes later.
+    const std::string fifteenTwos = "2,2,2,2,2,2,2,2,2,2,2,2,2,2,2";
+    const struct {
+        const char* name;
+        std::string keys;
+        int16_t selection;
+        size_t codesRead; // Enter included
+    } cases[] = {
+        {"plain keys", fifteenTwos + ",3,4,100:enter", 2, 16},
+        {"extended keys",
+         "down,down,down,down,down,down,down,down,down,down,down,down,down,down,"
+         "up,3,4,100:enter",
+         3, 31},
+        {"a key read makes room for one more", fifteenTwos + ",2:3,2:4,100:enter", 3, 17},
+        {"Ctrl-Break is not stored and comes through", fifteenTwos + ",3,ctrl-break", -1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LoopRun run = RunLoop(1, c.keys);
+        if (c.selection < 0) {
+            EXPECT_EQ(255, run.result.exitCode);
+            continue;
+        }
+        EXPECT_EQ(c.selection, run.selection);
+        EXPECT_EQ(c.codesRead, EventsOf(run.result, sim::EventKind::Key).size());
+    }
+}
+
 TEST(RunSelectionLoop, KeysDuringTheFadeInActAtOnceWhileTheFadeGoesOn) {
     sim::Config config;
     config.recordDac = true;

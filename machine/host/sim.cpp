@@ -296,14 +296,60 @@ void CloseAll() {
 
 // ---- Keyboard ----
 
+// The BIOS keyboard buffer holds 15 keystrokes; an extended key is one keystroke of two codes
+// (0 and its scan code).
+const size_t BiosBufferKeystrokes = 15;
+
+size_t KeystrokeLength(const std::vector<Key>& keys, size_t i) {
+    return keys[i].code == 0 && i + 1 < keys.size() && keys[i + 1].code != CtrlBreak ? 2 : 1;
+}
+
+// The keystrokes that have arrived and wait in the BIOS buffer. The scan code of an extended
+// key whose 0 has been read is the program's own, no longer the buffer's.
+size_t BufferedKeystrokes() {
+    const Machine& m = *machine;
+    size_t n = 0;
+    for (size_t i = m.nextKey + (m.scanCodeHeld ? 1 : 0); i < m.arrivedKeys;
+         i += KeystrokeLength(m.config.keys, i)) {
+        n += m.config.keys[i].code != CtrlBreak ? 1 : 0;
+    }
+    return n;
+}
+
+// Keys due by now arrive in the BIOS buffer; one that arrives while the buffer is full is
+// lost, as on a PC. A Ctrl-Break is not stored in the buffer and always comes through.
+void ArriveKeys() {
+    Machine& m = *machine;
+    std::vector<Key>& keys = m.config.keys;
+    size_t buffered = BufferedKeystrokes();
+    size_t kept = m.arrivedKeys;
+    size_t i = m.arrivedKeys;
+    while (i < keys.size() && keys[i].afterUpload <= m.result.uploads) {
+        const size_t length = KeystrokeLength(keys, i);
+        const bool isBreak = keys[i].code == CtrlBreak;
+        if (isBreak || buffered < BiosBufferKeystrokes) {
+            buffered += isBreak ? 0 : 1;
+            for (size_t k = 0; k < length; ++k) {
+                keys[kept++] = keys[i + k];
+            }
+        }
+        i += length;
+    }
+    keys.erase(keys.begin() + static_cast<ptrdiff_t>(kept),
+               keys.begin() + static_cast<ptrdiff_t>(i));
+    m.arrivedKeys = kept;
+}
+
 // Notes a Ctrl-Break that has arrived: the BIOS empties the keyboard buffer of the keys
 // typed before it.
 bool BreakArrived() {
     Machine& m = *machine;
     const std::vector<Key>& keys = m.config.keys;
-    for (size_t i = m.nextKey; i < keys.size() && keys[i].afterUpload <= m.result.uploads; ++i) {
+    ArriveKeys();
+    for (size_t i = m.nextKey; i < m.arrivedKeys; ++i) {
         if (keys[i].code == CtrlBreak) {
             m.nextKey = i + 1;
+            m.scanCodeHeld = false;
             return true;
         }
     }
@@ -315,8 +361,7 @@ bool KeyDue() {
     if (BreakArrived()) {
         m.breakNoted = true;
     }
-    return m.breakNoted || (m.nextKey < m.config.keys.size() &&
-                            m.config.keys[m.nextKey].afterUpload <= m.result.uploads);
+    return m.breakNoted || m.nextKey < m.arrivedKeys;
 }
 
 Result Execute(const Config& config, const std::function<void()>& entry) {
@@ -685,6 +730,7 @@ uint8_t ReadKeyCode() {
         m.result.stalled = true;
         sim::EndRun(2);
     }
+    m.scanCodeHeld = !m.scanCodeHeld && sim::KeystrokeLength(m.config.keys, m.nextKey) == 2;
     const uint8_t code = static_cast<uint8_t>(m.config.keys[m.nextKey++].code);
     m.lastKeyUpload = m.result.uploads;
     sim::AddEvent(sim::EventKind::Key, code);

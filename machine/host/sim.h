@@ -101,8 +101,10 @@ struct Machine {
     uint8_t attribute = 0;
 
     // Keyboard
-    size_t nextKey = 0;      // index into config.keys of the next key not yet read
-    bool breakNoted = false; // a Ctrl-Break has arrived
+    size_t nextKey = 0;        // index into config.keys of the next key not yet read
+    size_t arrivedKeys = 0;    // keys before this index have arrived (the lost ones removed)
+    bool scanCodeHeld = false; // the key at nextKey is the scan code of an extended key read
+    bool breakNoted = false;   // a Ctrl-Break has arrived
     uint32_t lastKeyUpload = 0;
 
     // Speaker
