@@ -44,17 +44,25 @@ void SetVector(uint8_t number, FarPointer handler) {
                  : "memory");
 }
 
+// Puts the program's own handlers in place.
 void HookVectors() {
+    for (const HookedVector& v : hooked) {
+        SetVector(v.number,
+                  FarPointer{Near(reinterpret_cast<const void*>(v.handler)), CodeSegment()});
+    }
+    vectorsHooked = true;
+}
+
+// Keeps the vectors found at start, then hooks them.
+void SaveAndHookVectors() {
     for (HookedVector& v : hooked) {
         v.saved = GetVector(v.number);
         if (v.number == CtrlBreakVector) {
             savedCtrlBreakVector[0] = v.saved.offset;
             savedCtrlBreakVector[1] = v.saved.segment;
         }
-        const uint16_t offset = static_cast<uint16_t>(reinterpret_cast<uint32_t>(v.handler));
-        SetVector(v.number, FarPointer{offset, CodeSegment()});
     }
-    vectorsHooked = true;
+    HookVectors();
 }
 
 void RestoreVectors() {
@@ -305,7 +313,7 @@ uint8_t* heapTop = __heap_start;
 const FarPointer displayWindow = {0x0000, 0xA000};
 
 void StartMachine() {
-    HookVectors();
+    SaveAndHookVectors();
     if (!IsTextMode(CurrentMode())) {
         // The BIOS alone: it clears the screen in its own attribute, 07h, which is then the one
         // found under the cursor. (The text layer's clear would use the attribute not read yet.)
@@ -483,7 +491,12 @@ int16_t RunProgram(const char* path, const char* tail) {
                                segment,
                                Near(fcbs[1]),
                                segment};
-    return static_cast<int16_t>(DosExec(program.text, block));
+    // The child runs with the vectors found at start, so that Ctrl-C, Ctrl-Break and critical
+    // errors act on it the DOS way; the program's own handlers come back afterwards.
+    RestoreVectors();
+    const uint16_t result = DosExec(program.text, block);
+    HookVectors();
+    return static_cast<int16_t>(result);
 }
 
 void SetVideoMode(uint8_t mode) {

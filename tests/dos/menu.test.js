@@ -279,6 +279,74 @@ test("Ctrl-Break in the menu: ^C, exit code 255, the old launch script untouched
     assert.equal(files["VECTORS.TXT"].toString(), vectorsKept);
 });
 
+// The order program runs with the vectors found before the menu started, so Ctrl-C stops it the
+// DOS way (DOSBox-X's DOS does; DOSBox's ignores Ctrl-C); the menu then comes back and takes
+// Esc. CTRLC.COM, as the order program, records the vectors it finds and whether it was stopped.
+test("Ctrl-C stops the order program the DOS way, and the menu comes back", async () => {
+    const { files } = await runDos({
+        backend: "x",
+        files: {
+            "MENU.COM": buildFile("MENU.COM"),
+            "STUFF.COM": buildFile("tests/STUFF.COM"),
+            "CTRLC.COM": buildFile("tests/CTRLC.COM"),
+            "ORDER.EXE": buildFile("tests/CTRLC.COM"),
+            "ATTR.COM": buildFile("tests/ATTR.COM"),
+            "SCREEN_1.ZV0": picture,
+        },
+        batch: [
+            "@echo off",
+            "STUFF 2D78", // x: run outside the menu, for the vectors it finds there
+            "CTRLC",
+            "ATTR 07",
+            `STUFF ${Typed.Four} ${Typed.Enter} 2E03 ${Typed.Esc}`, // 4, Enter, Ctrl-C, Esc
+            "MENU tamrok",
+            ...exitCodeLines(),
+            "echo %EL%>EL.TXT",
+        ],
+    });
+    const log = files["CTRLC.TXT"].toString().trim().split("\r\n");
+    assert.equal(log.length, 3, log.join("\n"));
+    assert.match(log[0], /^vectors 1B=\S+ 23=\S+ 24=\S+$/);
+    assert.equal(log[1], "not stopped");
+    assert.equal(log[2], log[0]);
+    assert.equal(files["EL.TXT"].toString().trim(), "0");
+    assert.equal(files["ZVFILE05.BAT"].toString("latin1"), scriptFor(0));
+});
+
+// Back from the order program, the menu has its own handlers again: Ctrl-Break ends it with 255.
+test("Ctrl-Break in the menu after the order program: ^C, exit code 255", async () => {
+    const { files } = await runDos({
+        backend: "x",
+        doneFile: "SCREEN.TXT",
+        files: {
+            "MENU.COM": buildFile("MENU.COM"),
+            "RUNREC.COM": buildFile("tests/RUNREC.COM"),
+            "STUFF.COM": buildFile("tests/STUFF.COM"),
+            "ORDER.EXE": buildFile("tests/ORDERT.COM"),
+            "ATTR.COM": buildFile("tests/ATTR.COM"),
+            "SCREEN_1.ZV0": picture,
+        },
+        batch: ["@echo off", "ATTR 07", `STUFF ${Typed.Four} ${Typed.Enter}`, "RUNREC MENU.COM tamrok"],
+        interact: async (ci) => {
+            const deadline = Date.now() + 20000;
+            while (!(await ci.fsTree()).nodes.some((n) => n.name.toUpperCase() === "ORDERLOG.TXT")) {
+                if (Date.now() > deadline) throw new Error("the order program did not run");
+                await sleep(100);
+            }
+            await waitForScreen(ci, (image) => menuShown(image) && litItems(image)[0] === 4);
+            ci.sendKeyEvent(Key.LeftControl, true);
+            await sleep(40);
+            await press(ci, Key.Pause);
+            ci.sendKeyEvent(Key.LeftControl, false);
+        },
+    });
+    assert.equal(files["ORDERLOG.TXT"].toString().trim().split("\r\n").length, 1);
+    assert.equal(files["EL.TXT"].toString().trim(), "255 0");
+    const screen = files["SCREEN.TXT"].toString("latin1").split("\r\n");
+    assert.equal(screen[0], "^C");
+    assert.equal(files["VECTORS.TXT"].toString(), vectorsKept);
+});
+
 // After every way of ending, the Ctrl-Break, Ctrl-C and critical-error vectors hold what they
 // held before the menu started.
 for (const c of [
