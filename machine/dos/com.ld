@@ -1,7 +1,9 @@
 /* Lays out a DOS .COM program: one 64 KiB segment, loaded at offset 100h with
    CS = DS = ES = SS. The start-up code comes first; after the loaded image lie the zeroed
    variables, the heap and the stack, none of them stored in the file. */
-OUTPUT_FORMAT(binary)
+/* Linked as ELF, so that --gc-sections drops what nothing uses; objcopy then writes the flat
+   image from 100h on. */
+OUTPUT_FORMAT(elf32-i386)
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
