@@ -80,6 +80,13 @@ uint8_t startAttribute;
 uint8_t attribute;
 uint8_t videoPage;
 
+// Int 10h with ax, bx, cx and dx; returns dx:ax.
+uint32_t VideoCall(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
+    Registers r = {ax, bx, cx, dx, 0, 0};
+    Video(r);
+    return static_cast<uint32_t>(r.dx) << 16 | r.ax;
+}
+
 bool IsTextMode(uint8_t mode) {
     return mode <= 3 || mode == 7;
 }
@@ -113,27 +120,18 @@ uint8_t Rows() {
 
 // The cursor as dh = row, dl = column, both 0-based.
 uint16_t CursorPosition() {
-    Registers r = {0x0300, static_cast<uint16_t>(videoPage << 8), 0, 0, 0, 0};
-    Video(r);
-    return r.dx;
+    return static_cast<uint16_t>(VideoCall(0x0300, static_cast<uint16_t>(videoPage << 8), 0, 0) >> 16);
 }
 
 void PlaceCursor(uint8_t column, uint8_t row) {
-    Registers r = {0x0200, static_cast<uint16_t>(videoPage << 8),
-                   0,      static_cast<uint16_t>(row << 8 | column),
-                   0,      0};
-    Video(r);
+    VideoCall(0x0200, static_cast<uint16_t>(videoPage << 8), 0,
+              static_cast<uint16_t>(row << 8 | column));
 }
 
 // Scrolls the whole screen up by lines in the current attribute; 0 blanks it.
 void ScrollScreen(uint8_t lines) {
-    Registers r = {static_cast<uint16_t>(0x0600 | lines),
-                   static_cast<uint16_t>(attribute << 8),
-                   0,
-                   static_cast<uint16_t>((Rows() - 1) << 8 | (Columns() - 1)),
-                   0,
-                   0};
-    Video(r);
+    VideoCall(static_cast<uint16_t>(0x0600 | lines), static_cast<uint16_t>(attribute << 8), 0,
+              static_cast<uint16_t>((Rows() - 1) << 8 | (Columns() - 1)));
 }
 
 void PutCharacter(char c) {
@@ -144,13 +142,8 @@ void PutCharacter(char c) {
         column = 0;
     } else {
         if (c != '\n') {
-            Registers r = {static_cast<uint16_t>(0x0900 | static_cast<uint8_t>(c)),
-                           static_cast<uint16_t>(videoPage << 8 | attribute),
-                           1,
-                           0,
-                           0,
-                           0};
-            Video(r);
+            VideoCall(static_cast<uint16_t>(0x0900 | static_cast<uint8_t>(c)),
+                      static_cast<uint16_t>(videoPage << 8 | attribute), 1, 0);
             if (++column < Columns()) {
                 PlaceCursor(column, row);
                 return;
@@ -192,9 +185,11 @@ const uint8_t HeapOverflow = 203;
     Terminate(code);
 }
 
-// Runs a DOS file call; on failure ends with its error: the critical error when the
-// critical-error handler saw one during the call, the DOS error code otherwise.
-uint16_t CheckedDos(Registers& r, const void* caller) {
+// Runs a DOS file call, int 21h with ax, bx, cx and dx; on failure ends with its error: the
+// critical error when the critical-error handler saw one during the call, the DOS error code
+// otherwise. Returns dx:ax.
+uint32_t FileCall(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx, const void* caller) {
+    Registers r = {ax, bx, cx, dx, 0, 0};
     criticalError = 0;
     if (Dos(r)) {
         const uint8_t critical = criticalError;
@@ -202,7 +197,7 @@ uint16_t CheckedDos(Registers& r, const void* caller) {
                                    : static_cast<uint8_t>(r.ax),
                      caller);
     }
-    return r.ax;
+    return static_cast<uint32_t>(r.dx) << 16 | r.ax;
 }
 
 // File names are used up to their first 79 bytes.
@@ -210,14 +205,12 @@ struct DosName {
     char text[80];
 };
 
-DosName ShortName(const char* name) {
-    DosName out;
+void ShortName(const char* name, DosName& out) {
     uint16_t i = 0;
     for (; i < 79 && name[i] != '\0'; ++i) {
         out.text[i] = name[i];
     }
     out.text[i] = '\0';
-    return out;
 }
 
 // ---- Timer ----------------------------------------------------------------------------------
@@ -282,8 +275,8 @@ void FlushText(FileHandle file, const void* caller) {
     if (textBuffered == 0) {
         return;
     }
-    Registers r = {0x4000, file, textBuffered, Near(textBuffer), 0, 0};
-    const uint16_t written = CheckedDos(r, caller);
+    const uint16_t written =
+        static_cast<uint16_t>(FileCall(0x4000, file, textBuffered, Near(textBuffer), caller));
     const bool complete = written == textBuffered;
     textBuffered = 0;
     if (!complete) {
@@ -317,13 +310,11 @@ void StartMachine() {
     if (!IsTextMode(CurrentMode())) {
         // The BIOS alone: it clears the screen in its own attribute, 07h, which is then the one
         // found under the cursor. (The text layer's clear would use the attribute not read yet.)
-        Registers mode = {0x0003, 0, 0, 0, 0, 0};
-        Video(mode);
+        VideoCall(0x0003, 0, 0, 0);
         VideoState();
     }
-    Registers r = {0x0800, static_cast<uint16_t>(videoPage << 8), 0, 0, 0, 0};
-    Video(r);
-    startAttribute = static_cast<uint8_t>((r.ax >> 8) & 0x7F);
+    const uint32_t cell = VideoCall(0x0800, static_cast<uint16_t>(videoPage << 8), 0, 0);
+    startAttribute = static_cast<uint8_t>((cell >> 8) & 0x7F);
     attribute = startAttribute;
     DetectTimerMode();
 }
@@ -386,51 +377,43 @@ void Terminate(uint8_t code) {
 
 FileHandle OpenBlockFile(const char* name) {
     // Access mode 0, read only, so that a read-only picture loads.
-    const DosName dosName = ShortName(name);
-    Registers r = {0x3D00, 0, 0, Near(dosName.text), 0, 0};
-    return CheckedDos(r, CALLER);
+    DosName dosName;
+    ShortName(name, dosName);
+    return static_cast<FileHandle>(FileCall(0x3D00, 0, 0, Near(dosName.text), CALLER));
 }
 
 int32_t BlockFileSize(FileHandle file) {
     const void* caller = CALLER;
-    Registers r = {0x4201, file, 0, 0, 0, 0}; // where the file stands now
-    CheckedDos(r, caller);
-    const uint16_t positionHigh = r.dx;
-    const uint16_t positionLow = r.ax;
-    r = Registers{0x4202, file, 0, 0, 0, 0}; // its end
-    CheckedDos(r, caller);
-    const int32_t size = static_cast<int32_t>(static_cast<uint32_t>(r.dx) << 16 | r.ax);
-    r = Registers{0x4200, file, positionHigh, positionLow, 0, 0};
-    CheckedDos(r, caller);
-    return size;
+    const uint32_t position = FileCall(0x4201, file, 0, 0, caller); // where the file stands now
+    const uint32_t size = FileCall(0x4202, file, 0, 0, caller);     // its end
+    FileCall(0x4200, file, static_cast<uint16_t>(position >> 16), static_cast<uint16_t>(position),
+             caller);
+    return static_cast<int32_t>(size);
 }
 
 void SeekBlockFile(FileHandle file, int32_t position) {
     const uint32_t p = static_cast<uint32_t>(position);
-    Registers r = {0x4200, file, static_cast<uint16_t>(p >> 16), static_cast<uint16_t>(p), 0, 0};
-    CheckedDos(r, CALLER);
+    FileCall(0x4200, file, static_cast<uint16_t>(p >> 16), static_cast<uint16_t>(p), CALLER);
 }
 
 void ReadBlockFile(FileHandle file, void* buffer, uint16_t count) {
     if (count == 0) {
         return;
     }
-    Registers r = {0x3F00, file, count, Near(buffer), 0, 0};
-    if (CheckedDos(r, CALLER) != count) {
+    if (static_cast<uint16_t>(FileCall(0x3F00, file, count, Near(buffer), CALLER)) != count) {
         RunTimeError(ReadPastEnd, CALLER);
     }
 }
 
 void CloseBlockFile(FileHandle file) {
-    Registers r = {0x3E00, file, 0, 0, 0, 0};
-    CheckedDos(r, CALLER);
+    FileCall(0x3E00, file, 0, 0, CALLER);
 }
 
 FileHandle CreateTextFile(const char* name) {
-    const DosName dosName = ShortName(name);
-    Registers r = {0x3C00, 0, 0, Near(dosName.text), 0, 0};
+    DosName dosName;
+    ShortName(name, dosName);
     textBuffered = 0;
-    return CheckedDos(r, CALLER);
+    return static_cast<FileHandle>(FileCall(0x3C00, 0, 0, Near(dosName.text), CALLER));
 }
 
 void WriteText(FileHandle file, const char* text) {
@@ -442,9 +425,9 @@ void WriteLineEnd(FileHandle file) {
 }
 
 void CloseTextFile(FileHandle file) {
-    FlushText(file, CALLER);
-    Registers r = {0x3E00, file, 0, 0, 0, 0};
-    CheckedDos(r, CALLER);
+    const void* caller = CALLER;
+    FlushText(file, caller);
+    FileCall(0x3E00, file, 0, 0, caller);
 }
 
 void* TakeHeap(uint16_t size) {
@@ -465,7 +448,8 @@ void ReturnHeap(void* block, uint16_t size) {
 }
 
 int16_t RunProgram(const char* path, const char* tail) {
-    const DosName program = ShortName(path);
+    DosName program;
+    ShortName(path, program);
     // The command tail: its length, up to 126 bytes, then 0Dh.
     uint8_t commandTail[128];
     uint8_t length = 0;
@@ -500,8 +484,7 @@ int16_t RunProgram(const char* path, const char* tail) {
 }
 
 void SetVideoMode(uint8_t mode) {
-    Registers r = {mode, 0, 0, 0, 0, 0};
-    Video(r);
+    VideoCall(mode, 0, 0, 0);
     if (mode != 0x13) {
         VideoState();
         attribute = startAttribute;
