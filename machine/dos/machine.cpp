@@ -80,11 +80,13 @@ uint8_t startAttribute;
 uint8_t attribute;
 uint8_t videoPage;
 
-// Int 10h with ax, bx, cx and dx; returns dx:ax.
+// Int 10h with ax, bx, cx and dx; returns dx:ax. Some video BIOSes destroy BP while scrolling.
 uint32_t VideoCall(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
-    Registers r = {ax, bx, cx, dx, 0, 0};
-    Video(r);
-    return static_cast<uint32_t>(r.dx) << 16 | r.ax;
+    asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
+                 : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx)
+                 :
+                 : "si", "di", "memory", "cc");
+    return static_cast<uint32_t>(dx) << 16 | ax;
 }
 
 bool IsTextMode(uint8_t mode) {
@@ -93,10 +95,14 @@ bool IsTextMode(uint8_t mode) {
 
 // The current video mode and, in ah, the screen's width in columns.
 uint16_t VideoState() {
-    Registers r = {0x0F00, 0, 0, 0, 0, 0};
-    Video(r);
-    videoPage = static_cast<uint8_t>(r.bx >> 8);
-    return r.ax;
+    uint16_t ax = 0x0F00;
+    uint16_t bx;
+    asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
+                 : "+a"(ax), "=b"(bx)
+                 :
+                 : "cx", "dx", "si", "di", "memory", "cc");
+    videoPage = static_cast<uint8_t>(bx >> 8);
+    return ax;
 }
 
 uint8_t CurrentMode() {
@@ -120,7 +126,8 @@ uint8_t Rows() {
 
 // The cursor as dh = row, dl = column, both 0-based.
 uint16_t CursorPosition() {
-    return static_cast<uint16_t>(VideoCall(0x0300, static_cast<uint16_t>(videoPage << 8), 0, 0) >> 16);
+    return static_cast<uint16_t>(VideoCall(0x0300, static_cast<uint16_t>(videoPage << 8), 0, 0) >>
+                                 16);
 }
 
 void PlaceCursor(uint8_t column, uint8_t row) {
@@ -179,9 +186,11 @@ const uint8_t HeapOverflow = 203;
     const uint16_t length =
         FormatRunTimeError(report, code, CodeSegment(),
                            static_cast<uint16_t>(reinterpret_cast<uint32_t>(returnAddress)));
-    Registers r = {0x4000, 1, length, static_cast<uint16_t>(reinterpret_cast<uint32_t>(report)),
-                   0,      0};
-    Dos(r);
+    uint16_t ax = 0x4000; // write to standard output
+    asm volatile("pushl %%ebp\n\tint $0x21\n\tpopl %%ebp"
+                 : "+a"(ax)
+                 : "b"(1), "c"(length), "d"(Near(report))
+                 : "memory", "cc");
     Terminate(code);
 }
 
@@ -189,15 +198,20 @@ const uint8_t HeapOverflow = 203;
 // critical error when the critical-error handler saw one during the call, the DOS error code
 // otherwise. Returns dx:ax.
 uint32_t FileCall(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx, const void* caller) {
-    Registers r = {ax, bx, cx, dx, 0, 0};
     criticalError = 0;
-    if (Dos(r)) {
+    bool carry;
+    // Some DOS versions do not keep BP.
+    asm volatile("pushl %%ebp\n\tint $0x21\n\tpopl %%ebp"
+                 : "=@ccc"(carry), "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx)
+                 :
+                 : "si", "di", "memory");
+    if (carry) {
         const uint8_t critical = criticalError;
         RunTimeError(critical != 0 ? static_cast<uint8_t>(FirstCriticalError + critical - 1)
-                                   : static_cast<uint8_t>(r.ax),
+                                   : static_cast<uint8_t>(ax),
                      caller);
     }
-    return static_cast<uint32_t>(r.dx) << 16 | r.ax;
+    return static_cast<uint32_t>(dx) << 16 | ax;
 }
 
 // File names are used up to their first 79 bytes.
@@ -463,9 +477,8 @@ int16_t RunProgram(const char* path, const char* tail) {
     uint8_t fcbs[2][37] = {};
     uint16_t next = Near(commandTail + 1);
     for (auto& fcb : fcbs) {
-        Registers r = {0x2901, 0, 0, 0, next, Near(fcb)};
-        Dos(r);
-        next = r.si;
+        uint16_t ax = 0x2901;
+        asm volatile("int $0x21" : "+a"(ax), "+S"(next) : "D"(Near(fcb)) : "memory", "cc");
     }
     const uint16_t segment = CodeSegment();
     const uint16_t block[7] = {0, // the child gets a copy of the program's environment
