@@ -8,9 +8,10 @@ extern "C" {
 extern volatile uint8_t breakFlag;
 // Set by the critical-error handler (int 24h) to the critical error code plus one.
 extern volatile uint8_t criticalError;
-// The Ctrl-Break vector (offset, segment) from before the program hooked it: the
-// critical-error handler puts it back itself when DOS is about to end the program.
-extern uint16_t savedCtrlBreakVector[2];
+// The Ctrl-Break, Ctrl-C and critical-error vectors (offset, segment) from before the program
+// hooked them. The critical-error handler puts the first back itself when DOS is about to end
+// the program.
+extern uint16_t savedVectors[3][2];
 
 // The interrupt handlers, entered with CS = the program's segment.
 void CtrlBreakHandler();

@@ -11,64 +11,41 @@ namespace {
 
 // ---- Interrupt vectors ----------------------------------------------------------------------
 
-const uint8_t CtrlBreakVector = 0x1B;
-const uint8_t ControlCVector = 0x23;
-const uint8_t CriticalErrorVector = 0x24;
-
-struct HookedVector {
-    uint8_t number;
-    void (*handler)();
-    FarPointer saved;
-};
-
-HookedVector hooked[] = {
-    {CtrlBreakVector, CtrlBreakHandler, {0, 0}},
-    {ControlCVector, ControlCHandler, {0, 0}},
-    {CriticalErrorVector, CriticalErrorHandler, {0, 0}},
-};
+// The vectors the program hooks, in the order of savedVectors, and its handlers for them.
+const uint8_t hookedVectors[3] = {0x1B, 0x23, 0x24}; // Ctrl-Break, Ctrl-C, critical error
+void (*const handlers[3])() = {CtrlBreakHandler, ControlCHandler, CriticalErrorHandler};
 bool vectorsHooked;
 
-FarPointer GetVector(uint8_t number) {
-    uint16_t offset, segment;
-    asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %w1\n\tpopw %%es"
-                 : "=b"(offset), "=r"(segment)
-                 : "a"(static_cast<uint16_t>(0x3500 | number)));
-    return FarPointer{offset, segment};
-}
-
-void SetVector(uint8_t number, FarPointer handler) {
+void SetVector(uint8_t number, uint16_t offset, uint16_t segment) {
     asm volatile("pushw %%ds\n\tmovw %w2, %%ds\n\tint $0x21\n\tpopw %%ds"
                  :
-                 : "a"(static_cast<uint16_t>(0x2500 | number)), "d"(handler.offset),
-                   "c"(handler.segment)
+                 : "a"(static_cast<uint16_t>(0x2500 | number)), "d"(offset), "c"(segment)
                  : "memory");
 }
 
 // Puts the program's own handlers in place.
 void HookVectors() {
-    for (const HookedVector& v : hooked) {
-        SetVector(v.number,
-                  FarPointer{Near(reinterpret_cast<const void*>(v.handler)), CodeSegment()});
+    for (uint16_t i = 0; i < 3; ++i) {
+        SetVector(hookedVectors[i], Near(reinterpret_cast<const void*>(handlers[i])),
+                  CodeSegment());
     }
     vectorsHooked = true;
 }
 
 // Keeps the vectors found at start, then hooks them.
 void SaveAndHookVectors() {
-    for (HookedVector& v : hooked) {
-        v.saved = GetVector(v.number);
-        if (v.number == CtrlBreakVector) {
-            savedCtrlBreakVector[0] = v.saved.offset;
-            savedCtrlBreakVector[1] = v.saved.segment;
-        }
+    for (uint16_t i = 0; i < 3; ++i) {
+        asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %w1\n\tpopw %%es"
+                     : "=b"(savedVectors[i][0]), "=r"(savedVectors[i][1])
+                     : "a"(static_cast<uint16_t>(0x3500 | hookedVectors[i])));
     }
     HookVectors();
 }
 
 void RestoreVectors() {
     if (vectorsHooked) {
-        for (const HookedVector& v : hooked) {
-            SetVector(v.number, v.saved);
+        for (uint16_t i = 0; i < 3; ++i) {
+            SetVector(hookedVectors[i], savedVectors[i][0], savedVectors[i][1]);
         }
         vectorsHooked = false;
     }
@@ -337,24 +314,22 @@ uint16_t ProgramArgument(int16_t n, char (&out)[MaxStringLength + 1]) {
     // The program's segment prefix lies at offset 0 of DS; the compiler must not see a null.
     const uint8_t* psp;
     asm("xorl %0, %0" : "=r"(psp));
-    const uint8_t* tail = psp + 0x81;
-    uint16_t tailLength = *(psp + 0x80);
-    if (tailLength > 126) {
-        tailLength = 126;
+    const uint8_t* p = psp + 0x81;
+    const uint8_t* const end = p + (psp[0x80] < 126 ? psp[0x80] : 126);
+    const uint8_t* word = p;
+    for (; n > 0; --n) {
+        while (p < end && *p <= 0x20) {
+            ++p;
+        }
+        word = p;
+        while (p < end && *p > 0x20) {
+            ++p;
+        }
     }
-    uint16_t i = 0;
-    uint16_t length = 0;
-    for (int16_t word = 1; word <= n; ++word) {
-        while (i < tailLength && tail[i] <= 0x20) {
-            ++i;
-        }
-        length = 0;
-        while (i < tailLength && tail[i] > 0x20) {
-            if (word == n && length < MaxStringLength) {
-                out[length++] = static_cast<char>(tail[i]);
-            }
-            ++i;
-        }
+    // The tail holds at most 126 bytes, fewer than a string's 255.
+    const uint16_t length = static_cast<uint16_t>(p - word);
+    for (uint16_t i = 0; i < length; ++i) {
+        out[i] = static_cast<char>(word[i]);
     }
     out[length] = '\0';
     return length;
@@ -464,6 +439,13 @@ void ReturnHeap(void* block, uint16_t size) {
 int16_t RunProgram(const char* path, const char* tail) {
     DosName program;
     ShortName(path, program);
+    // The parameter block: the environment (0, a copy of the program's), then the command
+    // tail and the child's two default file control blocks as far pointers.
+    struct {
+        uint16_t environment;
+        FarPointer commandTail;
+        FarPointer fcbs[2];
+    } block;
     // The command tail: its length, up to 126 bytes, then 0Dh.
     uint8_t commandTail[128];
     uint8_t length = 0;
@@ -473,25 +455,21 @@ int16_t RunProgram(const char* path, const char* tail) {
     }
     commandTail[0] = length;
     commandTail[1 + length] = 0x0D;
-    // The child's two default file control blocks, parsed from its tail as COMMAND.COM does.
+    // The file control blocks, parsed from the tail as COMMAND.COM does.
     uint8_t fcbs[2][37] = {};
     uint16_t next = Near(commandTail + 1);
-    for (auto& fcb : fcbs) {
-        uint16_t ax = 0x2901;
-        asm volatile("int $0x21" : "+a"(ax), "+S"(next) : "D"(Near(fcb)) : "memory", "cc");
-    }
     const uint16_t segment = CodeSegment();
-    const uint16_t block[7] = {0, // the child gets a copy of the program's environment
-                               Near(commandTail),
-                               segment,
-                               Near(fcbs[0]),
-                               segment,
-                               Near(fcbs[1]),
-                               segment};
+    for (uint16_t i = 0; i < 2; ++i) {
+        uint16_t ax = 0x2901;
+        asm volatile("int $0x21" : "+a"(ax), "+S"(next) : "D"(Near(fcbs[i])) : "memory", "cc");
+        block.fcbs[i] = FarPointer{Near(fcbs[i]), segment};
+    }
+    block.environment = 0;
+    block.commandTail = FarPointer{Near(commandTail), segment};
     // The child runs with the vectors found at start, so that Ctrl-C, Ctrl-Break and critical
     // errors act on it the DOS way; the program's own handlers come back afterwards.
     RestoreVectors();
-    const uint16_t result = DosExec(program.text, block);
+    const uint16_t result = DosExec(program.text, &block);
     HookVectors();
     return static_cast<int16_t>(result);
 }

@@ -60,7 +60,7 @@ CriticalErrorHandler:               # AH bit 3: the call may fail; DI low byte: 
     pushw %ds                       # but retry or ignore, and puts back only 22h to 24h
     xorw %ax, %ax
     movw %ax, %ds
-    movl %cs:savedCtrlBreakVector, %eax
+    movl %cs:savedVectors, %eax     # the Ctrl-Break vector
     movl %eax, 0x1B * 4
     movb $0x0F, %ah                 # and back to text mode for DOS's prompt
     int $0x10
@@ -113,7 +113,7 @@ execStack:
 
 volatile uint8_t breakFlag;
 volatile uint8_t criticalError;
-uint16_t savedCtrlBreakVector[2];
+uint16_t savedVectors[3][2];
 
 void DosMain() {
     for (void (**init)() = __init_array_start; init != __init_array_end; ++init) {
