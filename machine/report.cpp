@@ -8,9 +8,9 @@ __attribute__((noinline)) static char* AppendText(char* out, const char* text) {
 }
 
 __attribute__((noinline)) static char* AppendHex4(char* out, uint16_t value) {
-    for (int16_t shift = 12; shift >= 0; shift = static_cast<int16_t>(shift - 4)) {
-        const uint8_t digit = static_cast<uint8_t>((value >> shift) & 0xF);
-        *out++ = static_cast<char>(digit < 10 ? '0' + digit : 'A' + digit - 10);
+    for (uint16_t i = 0; i < 4; ++i) {
+        *out++ = "0123456789ABCDEF"[value >> 12];
+        value = static_cast<uint16_t>(value << 4);
     }
     return out;
 }

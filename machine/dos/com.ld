@@ -29,6 +29,8 @@ SECTIONS
         __init_array_end = .;
         *(.data .data.*)
     }
+    /* The program runs no constructors: its globals are all constant-initialised. */
+    ASSERT(__init_array_end == __init_array_start, "a global needs a constructor")
     __image_end = .;
     .bss (NOLOAD) : ALIGN(4) {
         __bss_start = .;

@@ -26,8 +26,6 @@ __attribute__((regparm(0))) uint16_t DosExec(const char* path, const void* param
 [[noreturn]] void DosMain();
 
 // Laid out by the linker script.
-extern void (*__init_array_start[])();
-extern void (*__init_array_end[])();
 extern uint8_t __heap_start[];
 extern uint8_t __heap_end[];
 }

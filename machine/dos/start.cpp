@@ -116,9 +116,6 @@ volatile uint8_t criticalError;
 uint16_t savedVectors[3][2];
 
 void DosMain() {
-    for (void (**init)() = __init_array_start; init != __init_array_end; ++init) {
-        (*init)();
-    }
     StartMachine();
     RunLauncher();
 }
