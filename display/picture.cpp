@@ -20,11 +20,12 @@ struct PictureFile {
     uint8_t* buffer;
     int32_t remaining; // size - 128 - 8,192 x the blocks read so far
 };
+PictureFile in; // the picture being loaded
 
 // Reads the next block. Once remaining has gone below zero the file is exhausted: the full
 // block asked for then cannot be delivered and the read fails with run-time error 100.
 // No read ever puts more than one buffer's worth into the buffer.
-void Refill(PictureFile& in) {
+void Refill() {
     const int32_t count = in.remaining < 0 ? ReadBufferSize : MinLong(ReadBufferSize, in.remaining);
     ReadBlockFile(in.file, in.buffer, static_cast<uint16_t>(count));
     in.remaining -= ReadBufferSize;
@@ -33,10 +34,10 @@ void Refill(PictureFile& in) {
 // Takes the byte at next by the byte-taking rule: the buffer is refilled at once when its last
 // byte is taken, so a run marker at the end of a block finds its value byte at the start of
 // the next one.
-uint8_t Take(PictureFile& in, uint16_t& next) {
+uint8_t Take(uint16_t& next) {
     const uint8_t b = in.buffer[next];
     if (++next == ReadBufferSize) {
-        Refill(in);
+        Refill();
         next = 0;
     }
     return b;
@@ -49,7 +50,7 @@ uint8_t Take(PictureFile& in, uint16_t& next) {
 //
 // A run is always written whole, even past the last pixel: at most 62 bytes land in the
 // invisible tail of the 65,536-byte window.
-void Decode(FarPointer target, PictureFile& in) {
+void Decode(FarPointer target) {
     uint16_t next = 0; // the 0-based number of the next byte to take
     uint16_t pixel = 0;
     while (pixel < PicturePixels) {
@@ -62,10 +63,10 @@ void Decode(FarPointer target, PictureFile& in) {
         if (pixel >= PicturePixels) {
             break;
         }
-        const uint8_t b = Take(in, next);
+        const uint8_t b = Take(next);
         if (b >= RunMarker) {
             const uint8_t count = b & RunCountBits;
-            FillFar(target, pixel, Take(in, next), count);
+            FillFar(target, pixel, Take(next), count);
             pixel = static_cast<uint16_t>(pixel + count);
         } else {
             PokeFar(target, pixel, b);
@@ -77,15 +78,14 @@ void Decode(FarPointer target, PictureFile& in) {
 } // namespace
 
 void LoadPicture(const char* name) {
-    PictureFile in;
     in.buffer = static_cast<uint8_t*>(TakeHeap(ReadBufferSize));
     in.file = OpenBlockFile(name);
     const int32_t size = BlockFileSize(in.file);
     in.remaining = size - PcxHeaderSize;
     ReadBlockFile(in.file, in.buffer, PcxHeaderSize);
-    Refill(in);
+    Refill();
 
-    Decode(pictureTarget, in);
+    Decode(pictureTarget);
 
     SeekBlockFile(in.file, size - 768);
     ReadBlockFile(in.file, workPalette.bytes, sizeof workPalette.bytes);

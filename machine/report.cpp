@@ -1,31 +1,24 @@
 #include "machine/report.h"
 
-__attribute__((noinline)) static char* AppendText(char* out, const char* text) {
-    while (*text != '\0') {
-        *out++ = *text++;
-    }
-    return out;
-}
-
-__attribute__((noinline)) static char* AppendHex4(char* out, uint16_t value) {
+// Writes value as four upper-case hexadecimal digits at out.
+__attribute__((noinline)) static void PutHex4(char* out, uint16_t value) {
     for (uint16_t i = 0; i < 4; ++i) {
-        *out++ = "0123456789ABCDEF"[value >> 12];
+        out[i] = "0123456789ABCDEF"[value >> 12];
         value = static_cast<uint16_t>(value << 4);
     }
-    return out;
 }
 
 uint16_t FormatRunTimeError(char (&out)[RunTimeErrorReportSize], uint8_t code, uint16_t segment,
                             uint16_t offset) {
-    char* p = AppendText(out, "Runtime error ");
-    *p++ = static_cast<char>('0' + code / 100);
-    *p++ = static_cast<char>('0' + code / 10 % 10);
-    *p++ = static_cast<char>('0' + code % 10);
-    p = AppendText(p, " at ");
-    p = AppendHex4(p, segment);
-    *p++ = ':';
-    p = AppendHex4(p, offset);
-    p = AppendText(p, ".\r\n");
-    *p = '\0';
-    return static_cast<uint16_t>(p - out);
+    // The report with its fields at fixed places: the code at 14, segment and offset at 21, 26.
+    static const char report[] = "Runtime error 000 at 0000:0000.\r\n";
+    for (uint16_t i = 0; i < sizeof report; ++i) {
+        out[i] = report[i];
+    }
+    out[14] = static_cast<char>('0' + code / 100);
+    out[15] = static_cast<char>('0' + code / 10 % 10);
+    out[16] = static_cast<char>('0' + code % 10);
+    PutHex4(out + 21, segment);
+    PutHex4(out + 26, offset);
+    return sizeof report - 1;
 }
