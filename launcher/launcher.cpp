@@ -17,18 +17,20 @@ static bool SameString(const char* a, const char* b) {
     return false;
 }
 
+static void WriteLine(FileHandle file, const char* text) {
+    WriteText(file, text);
+    WriteLineEnd(file);
+}
+
 // The batch file the caller runs once the program has ended.
 static void WriteLaunchScript() {
     const FileHandle script = CreateTextFile("zvfile05.bat");
-    WriteText(script, "@echo off");
-    WriteLineEnd(script);
+    WriteLine(script, "@echo off");
     if (selection >= 1 && selection <= 3) {
         char target[] = "zvfile0N %1 %2 %3";
         target[7] = static_cast<char>('0' + selection);
-        WriteText(script, target);
-        WriteLineEnd(script);
-        WriteText(script, "zvfile00 %1 %2 %3");
-        WriteLineEnd(script);
+        WriteLine(script, target);
+        WriteLine(script, "zvfile00 %1 %2 %3");
     }
     CloseTextFile(script);
 }

@@ -19,8 +19,9 @@ void ControlCHandler();
 void CriticalErrorHandler();
 
 // Int 21h function 4B00h with DS:DX = path and ES:BX = parameter block, every register and
-// the stack saved around it. Returns 0, or the DOS error code when the child did not start.
-__attribute__((regparm(0))) uint16_t DosExec(const char* path, const void* parameterBlock);
+// the stack saved around it; called with the arguments in eax and edx (-mregparm). Returns 0,
+// or the DOS error code when the child did not start.
+uint16_t DosExec(const char* path, const void* parameterBlock);
 
 // The program's C++ entry, called by the start-up code on its own stack.
 [[noreturn]] void DosMain();

@@ -83,8 +83,8 @@ DosExec:
     pushw %es
     pushw %fs
     pushw %gs
-    movl 44(%esp), %edx             # path
-    movl 48(%esp), %ebx             # parameter block
+    movw %dx, %bx                   # parameter block
+    movw %ax, %dx                   # path
     movw %ss, %cs:execStack + 2
     movw %sp, %cs:execStack
     movw $0x4B00, %ax
