@@ -322,7 +322,7 @@ uint16_t ProgramArgument(int16_t n, char (&out)[MaxStringLength + 1]) {
             ++p;
         }
         word = p;
-        while (p < end && *p > 0x20) {
+        while (p<end&& * p> 0x20) {
             ++p;
         }
     }

@@ -244,6 +244,14 @@ test("critical error that may not fail: DOS ends the menu, which has put back Ct
     assert.equal(files["ZVFILE05.BAT"], undefined);
 });
 
+// Ctrl+Pause: Ctrl-Break on the emulated keyboard.
+async function pressCtrlBreak(ci) {
+    ci.sendKeyEvent(Key.LeftControl, true);
+    await sleep(40);
+    await press(ci, Key.Pause);
+    ci.sendKeyEvent(Key.LeftControl, false);
+}
+
 // The emulator with the keyboard that can send Ctrl-Break (DOSBox-X) ends the batch file
 // after it, so RUNREC.COM runs the menu and records its exit code and the screen.
 // ATTR.COM rather than cls clears the screen: DOSBox-X's shell can trap while its cls
@@ -263,10 +271,7 @@ test("Ctrl-Break in the menu: ^C, exit code 255, the old launch script untouched
         batch: ["@echo off", "ATTR 07", "RUNREC MENU.COM tamrok"],
         interact: async (ci) => {
             await waitForScreen(ci, menuShown);
-            ci.sendKeyEvent(Key.LeftControl, true);
-            await sleep(40);
-            await press(ci, Key.Pause);
-            ci.sendKeyEvent(Key.LeftControl, false);
+            await pressCtrlBreak(ci);
         },
     });
     await sleep(200);
@@ -334,10 +339,7 @@ test("Ctrl-Break in the menu after the order program: ^C, exit code 255", async 
                 await sleep(100);
             }
             await waitForScreen(ci, (image) => menuShown(image) && litItems(image)[0] === 4);
-            ci.sendKeyEvent(Key.LeftControl, true);
-            await sleep(40);
-            await press(ci, Key.Pause);
-            ci.sendKeyEvent(Key.LeftControl, false);
+            await pressCtrlBreak(ci);
         },
     });
     assert.equal(files["ORDERLOG.TXT"].toString().trim().split("\r\n").length, 1);
