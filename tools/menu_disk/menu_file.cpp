@@ -102,10 +102,10 @@ bool IsInternalCommand(const std::string& line) {
         "rd",       "ren",  "rename",   "rmdir",  "rem",   "set",  "shift", "time",
         "truename", "type", "ver",      "verify", "vol",
     };
-    const std::string word = CommandWord(line);
-    if (word.size() == 2 && std::isalpha(static_cast<unsigned char>(word[0])) && word[1] == ':') {
+    if (line.size() == 2 && std::isalpha(static_cast<unsigned char>(line[0])) && line[1] == ':') {
         return true; // a drive change
     }
+    const std::string word = CommandWord(line);
     return std::find(std::begin(internal), std::end(internal), word) != std::end(internal);
 }
 
