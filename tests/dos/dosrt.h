@@ -154,8 +154,10 @@ inline void DumpScreen(const char* name) {
     Close(file);
 }
 
-// Start-up: zero the variables, a stack of its own, run ProgramMain, exit with its result.
-#define DOS_HELPER_START                                                                           \
+// Start-up: zero the variables, a stack of its own (up to stackTop), run ProgramMain, exit with
+// its result.
+#define DOS_HELPER_START DOS_HELPER_START_WITH_STACK(__stack_top)
+#define DOS_HELPER_START_WITH_STACK(stackTop)                                                      \
     asm(".section .startup, \"ax\"\n"                                                              \
         ".globl _start\n"                                                                          \
         "_start:\n"                                                                                \
@@ -165,7 +167,7 @@ inline void DumpScreen(const char* name) {
         "  subw %di, %cx\n"                                                                        \
         "  xorl %eax, %eax\n"                                                                      \
         "  rep stosb\n"                                                                            \
-        "  movl $__stack_top, %esp\n"                                                              \
+        "  movl $" #stackTop ", %esp\n"                                                            \
         "  calll HelperMain\n"                                                                     \
         "  movb $0x4C, %ah\n"                                                                      \
         "  int $0x21\n"                                                                            \

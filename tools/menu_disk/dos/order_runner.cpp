@@ -7,7 +7,12 @@
 // line's bytes each, ended by a zero length. The header below tells it where and how much.
 #include "tests/dos/dosrt.h"
 
-DOS_HELPER_START
+// The stack lies among the variables, so that the program needs its memory only up to the end
+// of its lines and gives the rest to the programs it runs.
+extern "C" {
+uint8_t runnerStack[2048];
+}
+DOS_HELPER_START_WITH_STACK(runnerStack + 2048)
 
 asm(R"(
     .section .rodata
@@ -20,7 +25,6 @@ runLinesHeader:
 
 extern "C" {
 extern const uint8_t __heap_start[];
-extern const uint8_t __program_paragraphs[];
 }
 
 // The value of NAME in the environment (at most 79 bytes), or an empty string.
@@ -53,7 +57,11 @@ static const char* Environment(const char* name) {
 uint8_t ProgramMain() {
     Registers r = {0x0003, 0, 0, 0, 0, 0}; // 80x25 text
     Video(r);
-    r = Registers{0x4A00, static_cast<uint16_t>(Near(__program_paragraphs)), 0, 0, 0, 0};
+    const uint8_t* end = __heap_start;
+    while (*end != 0) {
+        end += 1 + *end;
+    }
+    r = Registers{0x4A00, static_cast<uint16_t>((Near(end) + 1u + 15u) / 16u), 0, 0, 0, 0};
     Dos(r);
     r = Registers{0x1900, 0, 0, 0, 0, 0};
     Dos(r);
