@@ -85,8 +85,6 @@ TEST(MenuFile, RefusesBadInputNamingTheLine) {
         {"hint too long", "hint = " + std::string(60, 'M') + "\n", 1, "the screen holds 304"},
         {"program line too long", "[1]\nrun = " + long122 + "x\n", 2,
          "run line is 123 bytes; DOS takes 122 here (a command line of 127 bytes, with 'call '"},
-        {"DOS command too long", "[1]\nrun = echo " + long122 + "\n", 2,
-         "run line is 127 bytes"}, // fits
         {"item 4 line too long", "[4]\nrun = " + long122 + "x\n", 2,
          "run line is 123 bytes; DOS takes 122 here (a command tail of 126 bytes"},
         {"after in item 4", "[4]\nafter = prompt\n", 2, "item 4 always comes back"},
@@ -105,20 +103,24 @@ TEST(MenuFile, RefusesBadInputNamingTheLine) {
         MenuFile menu;
         MenuFileError error;
         const bool parsed = ParseMenuFile(c.text, "", menu, error);
-        if (std::string(c.name) == "DOS command too long") {
-            // "echo" is DOS's own: no CALL in front, the whole 127 bytes are free; one more
-            // byte is refused.
-            MenuFileError longer;
-            EXPECT_FALSE(ParseMenuFile("[1]\nrun = echo x" + long122 + "\n", "", menu, longer));
-            EXPECT_NE(longer.message.find("DOS takes 127 here"), std::string::npos)
-                << longer.message;
-            EXPECT_TRUE(parsed || error.line != 2) << error.message;
-            continue;
-        }
         ASSERT_FALSE(parsed);
         EXPECT_EQ(error.line, c.line) << error.message;
         EXPECT_NE(error.message.find(c.message), std::string::npos) << error.message;
     }
+}
+
+TEST(MenuFile, TakesDosCommandsUpTo127BytesWithoutCall) {
+    MenuFile menu;
+    MenuFileError error;
+    const std::string echo = "echo " + std::string(122, 'x'); // 127 bytes
+    EXPECT_TRUE(ParseMenuFile("[1]\nlabel = a\nrun = " + echo +
+                                  "\n[2]\nlabel = b\nrun = b\n[3]\n"
+                                  "label = c\nrun = c\n[4]\nlabel = d\n",
+                              "", menu, error))
+        << error.message;
+    EXPECT_FALSE(ParseMenuFile("[1]\nrun = " + echo + "x\n", "", menu, error));
+    EXPECT_EQ(error.message,
+              "run line is 128 bytes; DOS takes 127 here (a command line of 127 bytes)");
 }
 
 TEST(MenuFile, StartsProgramsWithCallAndLeavesDosCommandsAlone) {
@@ -168,7 +170,8 @@ TEST_P(LabelsInPanels, AreDrawnInTheirBandsAndPassTheCheck) {
     ScratchDir dir;
     std::string text = "title = Games & Tools\n[1]\nlabel = Space Flight\nrun = a\n"
                        "[2]\nlabel = Word Processor\ncolour = red\nrun = b\n"
-                       "[3]\nlabel = Gr\xC3\xBC\xC3\x9F Gott\nrun = c\n[4]\nlabel = Order\n";
+                       "[3]\nlabel = Gr\xC3\xBC\xC3\x9F Gott\nrun = c\n"
+                       "[4]\nlabel = MMMMMMM MMMMMMMM\n"; // 186 pixels: at the limit
     if (GetParam()) {
         std::string error;
         ASSERT_TRUE(WritePng(dir / "sky.png", SunsetPicture(500, 400), error)) << error;
@@ -322,6 +325,9 @@ TEST(Disk, WritesTheFolderAndImageInPlaceOrNothing) {
     ASSERT_TRUE(WriteDisk(other, dir / "out/", dir / "disk.img", true, error)) << error;
     EXPECT_EQ(Listing(dir / "out"), std::vector<std::string>{"C.TXT"});
     EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"disk.img", "out"}));
+    // An image inside the folder is refused.
+    EXPECT_FALSE(WriteDisk(other, dir / "out", dir / "out/sub/disk.img", true, error));
+    EXPECT_NE(error.find("put the image outside the folder"), std::string::npos) << error;
     // An image that cannot be made leaves no folder behind.
     EXPECT_FALSE(WriteDisk(files, dir / "fresh", dir / "missing/disk.img", false, error));
     EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"disk.img", "out"}));

@@ -220,6 +220,17 @@ bool WriteDisk(const std::vector<DiskFile>& files, const std::string& outDir,
         error = outDir + " exists and is not empty: give --force to replace it";
         return false;
     }
+    if (!imagePath.empty()) {
+        // The folder is swapped whole: an image inside it would go with the old one.
+        const fs::path folder = fs::weakly_canonical(fs::absolute(out), ec);
+        for (fs::path p = fs::weakly_canonical(fs::absolute(imagePath), ec).parent_path();
+             !p.empty() && p != p.root_path(); p = p.parent_path()) {
+            if (p == folder) {
+                error = imagePath + " lies in " + outDir + ": put the image outside the folder";
+                return false;
+            }
+        }
+    }
     if (!imagePath.empty() && fs::exists(imagePath, ec) && !force) {
         error = imagePath + " exists: give --force to replace it";
         return false;
