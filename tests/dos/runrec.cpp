@@ -34,6 +34,7 @@ static void ReadVectors(uint8_t (&into)[3][4]) {
 }
 
 extern "C" {
+extern const uint8_t __program_paragraphs[]; // laid out by the linker script
 uint16_t oldInt21[2];
 uint8_t fault; // 'W', 'A' or 'F' from the option
 uint8_t criticalAnswer = 0xFF;
@@ -83,7 +84,8 @@ FaultyDos:
 )");
 
 uint8_t ProgramMain() {
-    Registers r = {0x4A00, 0x100, 0, 0, 0, 0}; // keep 4 KiB, give the rest to the child
+    // Keep the program up to its stack's top, give the rest to the child.
+    Registers r = {0x4A00, Near(__program_paragraphs), 0, 0, 0, 0};
     Dos(r);
     r = Registers{0x2523, 0, 0, Near(reinterpret_cast<const void*>(IgnoreControlC)), 0, 0};
     Dos(r);
