@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 #include "tools/font.h"
 #include "tools/menu_disk/disk.h"
@@ -294,6 +295,36 @@ TEST(Disk, OrderRunnerHoldsItem4sLines) {
     EXPECT_FALSE(OrderRunnerWithLines(
         programs.orderRunner, std::vector<std::string>(80, std::string(120, 'x')), program, error));
     EXPECT_NE(error.find("the order runner holds"), std::string::npos) << error;
+}
+
+TEST(Disk, ItemBatchFilesCallProgramsAndFindTheWayBack) {
+    const MenuFile menu = ParsedMenu("[1]\nlabel = A > B\nrun = cd \\games\nrun = game /x\n"
+                                     "[2]\nlabel = b\nrun = b\n[3]\nlabel = c\nrun = d:\n"
+                                     "after = prompt\n[4]\nlabel = d\n");
+    const DosPrograms programs = BuiltDosPrograms();
+    std::vector<DiskFile> files;
+    std::string error;
+    ASSERT_TRUE(DiskFiles(menu, {1, 2, 3}, programs, files, error)) << error;
+    std::map<std::string, Bytes> byName;
+    for (const DiskFile& file : files) {
+        byName[file.name] = file.bytes;
+    }
+    const auto text = [&](const std::string& name) {
+        return std::string(byName[name].begin(), byName[name].end());
+    };
+    EXPECT_EQ(byName.size(), 10u);
+    EXPECT_EQ(byName["MENU.COM"], programs.menu);
+    EXPECT_EQ(byName["SCREEN_1.ZV0"], (Bytes{1, 2, 3}));
+    EXPECT_EQ(byName["ORDER.EXE"], programs.orderDemo); // item 4 without run lines
+    EXPECT_EQ(byName["ZVHOME.COM"], programs.home);
+    EXPECT_EQ(text("ZVFILE01.BAT"),
+              "@echo off\r\nrem Item 1\r\ncd \\games\r\ncall game /x\r\n"
+              "rem Back to the menu's drive and folder, wherever the lines went.\r\n"
+              "%ZVDRIVE%\r\ncd %ZVHOME%\r\nzvfile00 %1 %2 %3\r\n");
+    EXPECT_NE(text("ZVFILE03.BAT").find("d:\r\nrem Back"), std::string::npos);
+    EXPECT_NE(text("ZVFILE03.BAT").find("cd %ZVHOME%\r\necho Type TAMROK"), std::string::npos);
+    EXPECT_EQ(text("ZVFILE03.BAT").find("zvfile00"), std::string::npos);
+    EXPECT_NE(text("README.TXT").find("ZVFILE01.BAT   item 1: A > B"), std::string::npos);
 }
 
 std::vector<std::string> Listing(const std::string& dir) {
