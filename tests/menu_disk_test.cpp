@@ -125,7 +125,8 @@ TEST(MenuFile, TakesDosCommandsUpTo127BytesWithoutCall) {
 }
 
 TEST(MenuFile, StartsProgramsWithCallAndLeavesDosCommandsAlone) {
-    for (const char* line : {"cd \\games", "CD\\games", "d:", "echo.", "set X=1", "pause"}) {
+    for (const char* line :
+         {"cd \\games", "CD\\games", "d:", "echo.", "set X=1", "pause", "@echo off", ":again"}) {
         EXPECT_EQ(BatchLine(line), line);
     }
     for (const char* line : {"wp", "flight.exe /fast", "c:\\nc\\nc", "setup"}) {

@@ -105,6 +105,9 @@ bool IsInternalCommand(const std::string& line) {
     if (line.size() == 2 && std::isalpha(static_cast<unsigned char>(line[0])) && line[1] == ':') {
         return true; // a drive change
     }
+    if (line[0] == '@' || line[0] == ':') {
+        return true; // a quiet line or a label: the batch file's own
+    }
     const std::string word = CommandWord(line);
     return std::find(std::begin(internal), std::end(internal), word) != std::end(internal);
 }
