@@ -1,12 +1,14 @@
 # Front for the build: `make run` shows the menu, `make test` runs every test and a short fuzz,
-# `make bench` measures the picture loader beside SDL2_image.
+# `make bench` measures the picture loader beside SDL2_image, `make web && make serve` shows the
+# menu in a web page on http://localhost:8000/ (`make web DISK=folder` for another disk).
 BUILD ?= build
 BENCH_BUILD ?= build-bench
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 30
 JOBS ?= $(shell nproc)
+DISK ?=
 
-.PHONY: all deps build test format-check run bench fuzz fuzz-build clean
+.PHONY: all deps build test format-check run bench fuzz fuzz-build clean web serve
 
 all: build
 
@@ -19,6 +21,8 @@ build: deps
 
 test: build format-check
 	$(MAKE) fuzz
+	$(MAKE) web DISK=
+	@scripts/install-deps.sh web-test
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 format-check:
@@ -46,6 +50,15 @@ fuzz-build:
 # A short fuzz of each target; FUZZ_SECONDS=3600 for a long one.
 fuzz: fuzz-build
 	scripts/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# The page around the demo disk (built first) or around DISK.
+web: $(if $(DISK),,build)
+	@scripts/install-deps.sh web
+	scripts/build-web.sh $(if $(DISK),"$(DISK)",demo) $(BUILD)/web
+
+serve:
+	@scripts/install-deps.sh node
+	node web/serve.js $(BUILD)/web 8000
 
 clean:
 	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
