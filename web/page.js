@@ -128,8 +128,14 @@ async function startAudio() {
     return node;
 }
 
-function drawFrame(rgb, rgba) {
-    const { width, height } = canvas;
+function drawFrame(ci, rgb, rgba) {
+    // The size is the emulator's own: its size event may come before the page listens.
+    const width = ci.width();
+    const height = ci.height();
+    if (canvas.width !== width || canvas.height !== height) {
+        canvas.width = width;
+        canvas.height = height;
+    }
     const image = context.createImageData(width, height);
     if (rgba) {
         image.data.set(rgba.subarray(0, image.data.length));
@@ -155,14 +161,11 @@ async function run() {
     restartButton.disabled = true;
     const [bytes] = await Promise.all([disk, engine]);
     state.startedAt = performance.now();
-    const ci = await emulators.dosboxWorker([dosboxConf, new Uint8Array(bytes)]);
+    // A copy each run: the emulator takes the buffer it is given.
+    const ci = await emulators.dosboxWorker([dosboxConf, new Uint8Array(bytes.slice(0))]);
     state.ci = ci;
     const events = ci.events();
-    events.onFrameSize((width, height) => {
-        canvas.width = width;
-        canvas.height = height;
-    });
-    events.onFrame(drawFrame);
+    events.onFrame((rgb, rgba) => drawFrame(ci, rgb, rgba));
     const step = ci.soundFrequency() / speaker.context.sampleRate;
     speaker.port.postMessage({ step });
     events.onSoundPush((samples) => {

@@ -1,0 +1,312 @@
+// The web page in Debian's Chromium, driven headless by puppeteer-core: the page served by
+// web/serve.js from build/web (make web) boots DOS, runs TAMROK from the demo disk, and takes
+// the visitor's clicks, keys and taps. Screenshots go to build/web-test/.
+//
+// The emulated screen is read back from the page's canvas: 320x200 in the menu, 640x400 (80x25
+// cells of 8x16) in text mode. Every wait is on what the screen shows, with generous timeouts.
+"use strict";
+const { test, before, after } = require("node:test");
+const assert = require("node:assert/strict");
+const fs = require("fs");
+const path = require("path");
+const { spawn } = require("child_process");
+const puppeteer = require("puppeteer-core");
+
+const root = path.join(__dirname, "..", "..");
+const site = path.resolve(process.env.WEB_DIR || path.join(root, "build", "web"));
+const disk = path.resolve(process.env.DISK_DIR || path.join(root, "demo"));
+const shots = path.resolve(process.env.WEB_TEST_OUT || path.join(root, "build", "web-test"));
+const waitMs = 90000;
+
+// The menu picture's marker pixels of items 1 to 4: colour 32j+1 (see tools/default_picture.h).
+function markerPixels(file) {
+    const pcx = fs.readFileSync(file);
+    const word = (at) => pcx[at] | (pcx[at + 1] << 8);
+    const width = word(8) - word(4) + 1;
+    const height = word(10) - word(6) + 1;
+    const bytesPerLine = word(66);
+    const lines = [];
+    for (let at = 128; lines.length < bytesPerLine * height; ) {
+        const b = pcx[at++];
+        if ((b & 0xc0) === 0xc0) lines.push(...new Array(b & 0x3f).fill(pcx[at++]));
+        else lines.push(b);
+    }
+    const markers = { 1: [], 2: [], 3: [], 4: [] };
+    for (let y = 0; y < height; ++y) {
+        for (let x = 0; x < width; ++x) {
+            const item = (lines[y * bytesPerLine + x] - 1) / 32;
+            if (markers[item]) markers[item].push([x, y]);
+        }
+    }
+    return markers;
+}
+const markers = markerPixels(path.join(disk, "screen_1.zv0"));
+
+let server;
+let origin;
+let browser;
+
+before(async () => {
+    assert.ok(fs.existsSync(path.join(site, "index.html")), `no page in ${site}: run make web`);
+    for (const item of [1, 2, 3, 4]) assert.ok(markers[item].length > 0, `item ${item} has no marker`);
+    fs.mkdirSync(shots, { recursive: true });
+    server = spawn(process.execPath, [path.join(root, "web", "serve.js"), site, "0"], {
+        stdio: ["ignore", "pipe", "inherit"],
+    });
+    const port = await new Promise((resolve, reject) => {
+        server.on("exit", (code) => reject(new Error(`serve.js ended with ${code}`)));
+        server.stdout.on("data", (data) => {
+            const m = String(data).match(/http:\/\/localhost:(\d+)\//);
+            if (m) resolve(m[1]);
+        });
+    });
+    origin = `http://127.0.0.1:${port}`;
+    browser = await puppeteer.launch({
+        executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
+        headless: true,
+        args: [
+            ...(process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : []),
+            // Chromium's own background lookups stay on this machine too.
+            "--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1",
+            "--no-first-run",
+            "--no-default-browser-check",
+            "--disable-background-networking",
+            "--disable-component-update",
+            "--disable-sync",
+        ],
+    });
+});
+
+after(async () => {
+    if (browser) await browser.close();
+    if (server) server.kill();
+});
+
+// Opens the page with every request checked: anything not from our own server is refused
+// and listed in `outside`. `bytes` sums the bodies served.
+async function openPage({ touch = false } = {}) {
+    const page = await browser.newPage();
+    const seen = { outside: [], requests: 0, bytes: 0, errors: [] };
+    await page.setRequestInterception(true);
+    page.on("request", (request) => {
+        const url = request.url();
+        if (url.startsWith(`${origin}/`) || url.startsWith("blob:") || url.startsWith("data:")) {
+            request.continue();
+        } else {
+            seen.outside.push(url);
+            request.abort();
+        }
+    });
+    page.on("response", (response) => {
+        seen.requests += 1;
+        seen.bytes += Number(response.headers()["content-length"] || 0);
+    });
+    page.on("pageerror", (error) => seen.errors.push(error.message));
+    if (touch) {
+        await page.emulate({
+            userAgent: "Mozilla/5.0 (Linux; Android 14) Mobile",
+            viewport: { width: 600, height: 1000, isMobile: true, hasTouch: true, deviceScaleFactor: 1 },
+        });
+    } else {
+        await page.setViewport({ width: 800, height: 600 });
+    }
+    await page.goto(`${origin}/`, { waitUntil: "load" });
+    return { page, seen };
+}
+
+// The canvas as {width, height, data} (RGBA).
+async function screenOf(page) {
+    const { width, height, data } = await page.evaluate(() => {
+        const canvas = document.getElementById("canvas");
+        const image = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height);
+        return { width: image.width, height: image.height, data: Array.from(image.data) };
+    });
+    return { width, height, data: Uint8Array.from(data) };
+}
+
+const isWhite = (image, [x, y]) => {
+    const i = 4 * (y * image.width + x);
+    return image.data[i] > 240 && image.data[i + 1] > 240 && image.data[i + 2] > 240;
+};
+const isMenu = (image) => image.width === 320 && image.height === 200;
+const isText = (image) => image.width === 640 && image.height === 400;
+// An item is lit when its whole marker is white.
+const litItems = (image) => [1, 2, 3, 4].filter((item) => markers[item].every((p) => isWhite(image, p)));
+
+// The 25 text rows, each as a string of its pixels' colours, from column `from` to `to`;
+// "" for a row of background only.
+function textRows(image, from = 0, to = 80) {
+    const rows = [];
+    for (let row = 0; row < 25; ++row) {
+        const parts = [];
+        let lit = false;
+        for (let y = row * 16; y < row * 16 + 16; ++y) {
+            for (let x = from * 8; x < to * 8; ++x) {
+                const i = 4 * (y * image.width + x);
+                const value = (image.data[i] << 16) | (image.data[i + 1] << 8) | image.data[i + 2];
+                if (value !== 0) lit = true;
+                parts.push(value.toString(16));
+            }
+        }
+        rows.push(lit ? parts.join(",") : "");
+    }
+    return rows;
+}
+const lastLine = (rows) => rows.reduce((last, row, i) => (row ? i : last), -1);
+
+async function waitForScreen(page, check, what) {
+    const deadline = Date.now() + waitMs;
+    for (;;) {
+        const image = await screenOf(page);
+        if (check(image)) return image;
+        if (Date.now() > deadline) {
+            await page.screenshot({ path: path.join(shots, "failed.png"), fullPage: true });
+            throw new Error(`the screen did not show ${what} (see ${shots}/failed.png)`);
+        }
+        await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+}
+
+const menuWithLit = (item) => (image) => isMenu(image) && litItems(image).join() === String(item);
+
+// The DOS prompt "C:\>" as its 4 cells' pixels: only the rows' first 4 cells count, the
+// cursor after them blinks.
+const promptCells = (image, row) => textRows(image, 0, 4)[row];
+// The screen once a program or the menu has ended: text mode, the prompt on the last line
+// with nothing after it but the cursor.
+const atPrompt = (image) => {
+    if (!isText(image)) return false;
+    const rows = textRows(image);
+    const last = lastLine(rows);
+    return last >= 0 && textRows(image, 5, 80)[last] === "" && textRows(image, 0, 4)[last] !== "";
+};
+
+// Keys through the page's keyboard: held long enough for the emulator to see each one.
+async function press(page, key, { shift = false } = {}) {
+    if (shift) await page.keyboard.down("ShiftLeft");
+    await page.keyboard.press(key, { delay: 60 });
+    if (shift) await page.keyboard.up("ShiftLeft");
+    await new Promise((resolve) => setTimeout(resolve, 60));
+}
+async function typeLine(page, text) {
+    const codes = { " ": "Space", ",": "Comma", ".": "Period", "[": "BracketLeft", "]": "BracketRight" };
+    for (const c of text) {
+        if (c === ":") await press(page, "Semicolon", { shift: true });
+        else if (/[A-Z]/.test(c)) await press(page, `Key${c}`, { shift: true });
+        else if (/[a-z]/.test(c)) await press(page, `Key${c.toUpperCase()}`);
+        else if (/[0-9]/.test(c)) await press(page, `Digit${c}`);
+        else await press(page, codes[c]);
+    }
+    await press(page, "Enter");
+}
+
+// Clicks the start control and waits for the menu with item 1 lit; returns the page's own
+// timings (milliseconds from navigation start) of the click and of the first lit frame.
+async function start(page, click) {
+    // Each frame the page draws is checked for item 1's lit marker as it comes.
+    await page.evaluate((points) => {
+        const state = window.menuPage;
+        state.onFrame = (image) => {
+            if (state.litAt !== undefined) return;
+            const white = ([x, y]) => {
+                const i = 4 * (y * image.width + x);
+                return image.data[i] > 240 && image.data[i + 1] > 240 && image.data[i + 2] > 240;
+            };
+            if (image.width === 320 && points.every(white)) state.litAt = performance.now();
+        };
+    }, markers[1]);
+    const clickedAt = await page.evaluate(() => performance.now());
+    await click();
+    await waitForScreen(page, menuWithLit(1), "the menu with item 1 lit");
+    const litAt = await page.evaluate(() => window.menuPage.litAt);
+    return { clickedAt, litAt };
+}
+
+let keyedEnd = null;
+
+test("keyboard: start, Down, Down, Enter runs item 3's program; Restart, then Esc ends at the DOS prompt", async () => {
+    const { page, seen } = await openPage();
+    assert.ok(await page.$eval("#start", (b) => !b.hidden && b.offsetWidth > 0), "no start control");
+    // On a screen without touch the on-screen keys stay hidden.
+    assert.equal(await page.$eval("#touch", (e) => getComputedStyle(e).display), "none");
+    const canvasStyle = await page.$eval("#canvas", (c) => {
+        const box = c.getBoundingClientRect();
+        return { ratio: box.width / box.height, rendering: getComputedStyle(c).imageRendering };
+    });
+    assert.ok(Math.abs(canvasStyle.ratio - 4 / 3) < 0.01, `screen ratio ${canvasStyle.ratio}`);
+    assert.match(canvasStyle.rendering, /pixelated|crisp-edges/);
+    await page.screenshot({ path: path.join(shots, "0-start.png"), fullPage: true });
+
+    const timing = await start(page, () => page.click("#start"));
+    assert.equal(await page.evaluate(() => document.activeElement.id), "screen");
+    await page.screenshot({ path: path.join(shots, "1-menu-item1.png"), fullPage: true });
+
+    const scrolled = await page.evaluate(() => scrollY);
+    await press(page, "ArrowDown");
+    await press(page, "ArrowDown");
+    await waitForScreen(page, menuWithLit(3), "the menu with item 3 lit");
+    // The arrows went to DOS, not to the page, which is longer than the window.
+    assert.ok(await page.evaluate(() => document.documentElement.scrollHeight > innerHeight + scrollY));
+    assert.equal(await page.evaluate(() => scrollY), scrolled);
+    await page.screenshot({ path: path.join(shots, "2-menu-item3.png"), fullPage: true });
+    // The speaker's sounds reach the page's audio, which runs after the click.
+    assert.equal(await page.evaluate(() => window.menuPage.audio.state), "running");
+    await page.waitForFunction(() => window.menuPage.soundPeak > 0.01, { timeout: waitMs });
+
+    await press(page, "Enter");
+    const ran = await waitForScreen(page, atPrompt, "the DOS prompt after the program");
+    keyedEnd = ran;
+    await page.screenshot({ path: path.join(shots, "3-program-line.png"), fullPage: true });
+    const prompt = promptCells(ran, lastLine(textRows(ran)));
+
+    // The program's line is pixel for pixel the line DOS prints for `echo` of its text.
+    const line = "This is zvfile03, a target program. Arguments: []";
+    await typeLine(page, `echo ${line}`);
+    const echoed = await waitForScreen(
+        page,
+        (image) => atPrompt(image) && textRows(image).filter((row) => row !== "").length >= textRows(ran).filter((row) => row !== "").length + 2,
+        "the echoed line");
+    const rows = textRows(echoed);
+    const end = lastLine(rows);
+    const echoRow = rows.slice(0, end).reduce((last, row, i) => (row ? i : last), -1);
+    const programRow = rows.indexOf(rows[echoRow]);
+    assert.ok(programRow >= 0 && programRow < echoRow - 1, `the program's line "${line}" is not on the screen`);
+
+    // A second run through Restart: Esc leaves the menu for a cleared screen and the prompt.
+    await page.click("#restart");
+    await waitForScreen(page, menuWithLit(1), "the menu after Restart");
+    await press(page, "Escape");
+    const quit = await waitForScreen(page, atPrompt, "the DOS prompt after Esc");
+    await page.screenshot({ path: path.join(shots, "4-esc-prompt.png"), fullPage: true });
+    const quitRows = textRows(quit);
+    assert.equal(promptCells(quit, lastLine(quitRows)), prompt);
+    assert.deepEqual(quitRows.filter((row) => row !== "").length, 1, "more than the prompt on the screen after Esc");
+
+    assert.deepEqual(seen.outside, []);
+    assert.deepEqual(seen.errors, []);
+    console.log(`# page: first lit menu frame ${Math.round(timing.litAt)} ms after navigation start ` +
+        `(start clicked at ${Math.round(timing.clickedAt)} ms); ${seen.bytes} bytes in ${seen.requests} responses`);
+    await page.close();
+});
+
+test("touch: the on-screen Down, Down, Enter do what the keys do", async () => {
+    const { page, seen } = await openPage({ touch: true });
+    assert.notEqual(await page.$eval("#touch", (e) => getComputedStyle(e).display), "none");
+    await start(page, () => page.tap("#start"));
+    await page.tap('#touch [data-key="Down"]');
+    await waitForScreen(page, menuWithLit(2), "the menu with item 2 lit");
+    await page.tap('#touch [data-key="Down"]');
+    await waitForScreen(page, menuWithLit(3), "the menu with item 3 lit");
+    await page.screenshot({ path: path.join(shots, "5-touch-item3.png"), fullPage: true });
+    await page.tap('#touch [data-key="Enter"]');
+    const ran = await waitForScreen(page, atPrompt, "the DOS prompt after the program");
+    await page.screenshot({ path: path.join(shots, "6-touch-program-line.png"), fullPage: true });
+    if (keyedEnd) {
+        // The same screen as after the keys, the blinking cursor aside.
+        assert.deepEqual(textRows(ran, 0, 4), textRows(keyedEnd, 0, 4));
+        assert.deepEqual(textRows(ran, 5, 80), textRows(keyedEnd, 5, 80));
+    }
+    assert.deepEqual(seen.outside, []);
+    assert.deepEqual(seen.errors, []);
+    await page.close();
+});
