@@ -8,7 +8,7 @@ FUZZ_SECONDS ?= 30
 JOBS ?= $(shell nproc)
 DISK ?=
 
-.PHONY: all deps build test format-check run bench fuzz fuzz-build clean web serve
+.PHONY: all deps build test format-check run bench fuzz fuzz-build clean web serve web-test
 
 all: build
 
@@ -21,9 +21,8 @@ build: deps
 
 test: build format-check
 	$(MAKE) fuzz
-	$(MAKE) web DISK=
-	@scripts/install-deps.sh web-test
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	$(MAKE) web-test
 
 format-check:
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
@@ -59,6 +58,12 @@ web: $(if $(DISK),,build)
 serve:
 	@scripts/install-deps.sh node
 	node web/serve.js $(BUILD)/web 8000
+
+# The page's tests in Debian's Chromium, on the demo disk; screenshots in $(BUILD)/web-test.
+web-test:
+	$(MAKE) web DISK=
+	@scripts/install-deps.sh web-test
+	WEB_DIR=$(BUILD)/web WEB_TEST_OUT=$(BUILD)/web-test node tests/web/page.test.js
 
 clean:
 	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

@@ -9,110 +9,20 @@ const { test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("fs");
 const path = require("path");
-const { spawn } = require("child_process");
-const puppeteer = require("puppeteer-core");
+const { site, markers, startBrowser, openPage, clickToLitMenu } = require("./browser.js");
 
-const root = path.join(__dirname, "..", "..");
-const site = path.resolve(process.env.WEB_DIR || path.join(root, "build", "web"));
-const disk = path.resolve(process.env.DISK_DIR || path.join(root, "demo"));
-const shots = path.resolve(process.env.WEB_TEST_OUT || path.join(root, "build", "web-test"));
+const shots = path.resolve(process.env.WEB_TEST_OUT || path.join(site, "..", "web-test"));
 const waitMs = 90000;
 
-// The menu picture's marker pixels of items 1 to 4: colour 32j+1 (see tools/default_picture.h).
-function markerPixels(file) {
-    const pcx = fs.readFileSync(file);
-    const word = (at) => pcx[at] | (pcx[at + 1] << 8);
-    const width = word(8) - word(4) + 1;
-    const height = word(10) - word(6) + 1;
-    const bytesPerLine = word(66);
-    const lines = [];
-    for (let at = 128; lines.length < bytesPerLine * height; ) {
-        const b = pcx[at++];
-        if ((b & 0xc0) === 0xc0) lines.push(...new Array(b & 0x3f).fill(pcx[at++]));
-        else lines.push(b);
-    }
-    const markers = { 1: [], 2: [], 3: [], 4: [] };
-    for (let y = 0; y < height; ++y) {
-        for (let x = 0; x < width; ++x) {
-            const item = (lines[y * bytesPerLine + x] - 1) / 32;
-            if (markers[item]) markers[item].push([x, y]);
-        }
-    }
-    return markers;
-}
-const markers = markerPixels(path.join(disk, "screen_1.zv0"));
-
-let server;
-let origin;
-let browser;
-
+let chromium;
 before(async () => {
-    assert.ok(fs.existsSync(path.join(site, "index.html")), `no page in ${site}: run make web`);
     for (const item of [1, 2, 3, 4]) assert.ok(markers[item].length > 0, `item ${item} has no marker`);
     fs.mkdirSync(shots, { recursive: true });
-    server = spawn(process.execPath, [path.join(root, "web", "serve.js"), site, "0"], {
-        stdio: ["ignore", "pipe", "inherit"],
-    });
-    const port = await new Promise((resolve, reject) => {
-        server.on("exit", (code) => reject(new Error(`serve.js ended with ${code}`)));
-        server.stdout.on("data", (data) => {
-            const m = String(data).match(/http:\/\/localhost:(\d+)\//);
-            if (m) resolve(m[1]);
-        });
-    });
-    origin = `http://127.0.0.1:${port}`;
-    browser = await puppeteer.launch({
-        executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
-        headless: true,
-        args: [
-            ...(process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : []),
-            // Chromium's own background lookups stay on this machine too.
-            "--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1",
-            "--no-first-run",
-            "--no-default-browser-check",
-            "--disable-background-networking",
-            "--disable-component-update",
-            "--disable-sync",
-        ],
-    });
+    chromium = await startBrowser();
 });
-
 after(async () => {
-    if (browser) await browser.close();
-    if (server) server.kill();
+    if (chromium) await chromium.close();
 });
-
-// Opens the page with every request checked: anything not from our own server is refused
-// and listed in `outside`. `bytes` sums the bodies served.
-async function openPage({ touch = false } = {}) {
-    const page = await browser.newPage();
-    const seen = { outside: [], requests: 0, bytes: 0, errors: [] };
-    await page.setRequestInterception(true);
-    page.on("request", (request) => {
-        const url = request.url();
-        if (url.startsWith(`${origin}/`) || url.startsWith("blob:") || url.startsWith("data:")) {
-            request.continue();
-        } else {
-            seen.outside.push(url);
-            request.abort();
-        }
-    });
-    page.on("response", (response) => {
-        seen.requests += 1;
-        seen.bytes += Number(response.headers()["content-length"] || 0);
-    });
-    page.on("pageerror", (error) => seen.errors.push(error.message));
-    if (touch) {
-        await page.emulate({
-            userAgent: "Mozilla/5.0 (Linux; Android 14) Mobile",
-            viewport: { width: 600, height: 1000, isMobile: true, hasTouch: true, deviceScaleFactor: 1 },
-        });
-    } else {
-        await page.setViewport({ width: 800, height: 600 });
-    }
-    await page.goto(`${origin}/`, { waitUntil: "load" });
-    return { page, seen };
-}
 
 // The canvas as {width, height, data} (RGBA).
 async function screenOf(page) {
@@ -201,31 +111,17 @@ async function typeLine(page, text) {
 }
 
 // Clicks the start control and waits for the menu with item 1 lit; returns the page's own
-// timings (milliseconds from navigation start) of the click and of the first lit frame.
+// timings of the click and of the first lit frame.
 async function start(page, click) {
-    // Each frame the page draws is checked for item 1's lit marker as it comes.
-    await page.evaluate((points) => {
-        const state = window.menuPage;
-        state.onFrame = (image) => {
-            if (state.litAt !== undefined) return;
-            const white = ([x, y]) => {
-                const i = 4 * (y * image.width + x);
-                return image.data[i] > 240 && image.data[i + 1] > 240 && image.data[i + 2] > 240;
-            };
-            if (image.width === 320 && points.every(white)) state.litAt = performance.now();
-        };
-    }, markers[1]);
-    const clickedAt = await page.evaluate(() => performance.now());
-    await click();
+    const timing = await clickToLitMenu(page, click, waitMs);
     await waitForScreen(page, menuWithLit(1), "the menu with item 1 lit");
-    const litAt = await page.evaluate(() => window.menuPage.litAt);
-    return { clickedAt, litAt };
+    return timing;
 }
 
 let keyedEnd = null;
 
 test("keyboard: start, Down, Down, Enter runs item 3's program; Restart, then Esc ends at the DOS prompt", async () => {
-    const { page, seen } = await openPage();
+    const { page, seen, close } = await openPage(chromium);
     assert.ok(await page.$eval("#start", (b) => !b.hidden && b.offsetWidth > 0), "no start control");
     // On a screen without touch the on-screen keys stay hidden.
     assert.equal(await page.$eval("#touch", (e) => getComputedStyle(e).display), "none");
@@ -286,11 +182,11 @@ test("keyboard: start, Down, Down, Enter runs item 3's program; Restart, then Es
     assert.deepEqual(seen.errors, []);
     console.log(`# page: first lit menu frame ${Math.round(timing.litAt)} ms after navigation start ` +
         `(start clicked at ${Math.round(timing.clickedAt)} ms); ${seen.bytes} bytes in ${seen.requests} responses`);
-    await page.close();
+    await close();
 });
 
 test("touch: the on-screen Down, Down, Enter do what the keys do", async () => {
-    const { page, seen } = await openPage({ touch: true });
+    const { page, seen, close } = await openPage(chromium, { touch: true });
     assert.notEqual(await page.$eval("#touch", (e) => getComputedStyle(e).display), "none");
     await start(page, () => page.tap("#start"));
     await page.tap('#touch [data-key="Down"]');
@@ -308,5 +204,5 @@ test("touch: the on-screen Down, Down, Enter do what the keys do", async () => {
     }
     assert.deepEqual(seen.outside, []);
     assert.deepEqual(seen.errors, []);
-    await page.close();
+    await close();
 });
