@@ -121,7 +121,13 @@ for (const button of document.querySelectorAll("#touch button")) {
 async function startAudio() {
     const audio = new AudioContext({ latencyHint: "interactive" });
     state.audio = audio;
-    await audio.audioWorklet.addModule("speaker.js");
+    // Fetched by the page itself, so that the request is an ordinary one (a worklet's own
+    // loads escape request checks).
+    const response = await fetch("speaker.js");
+    if (!response.ok) throw new Error(`speaker.js: ${response.status} ${response.statusText}`);
+    const module = URL.createObjectURL(await response.blob());
+    await audio.audioWorklet.addModule(module);
+    URL.revokeObjectURL(module);
     const node = new AudioWorkletNode(audio, "speaker", { numberOfInputs: 0, outputChannelCount: [1] });
     node.connect(audio.destination);
     if (audio.state !== "running") await audio.resume();

@@ -45,10 +45,17 @@ function handle(request, response) {
             response.writeHead(404, { "Content-Type": "text/plain" }).end("not found\n");
             return;
         }
+        // Always asked again, sent again only when changed.
+        const modified = stats.mtime.toUTCString();
+        const headers = { "Cache-Control": "no-cache", "Last-Modified": modified };
+        if (request.headers["if-modified-since"] === modified) {
+            response.writeHead(304, headers).end();
+            return;
+        }
         response.writeHead(200, {
+            ...headers,
             "Content-Type": types[path.extname(full).toLowerCase()] || "application/octet-stream",
             "Content-Length": stats.size,
-            "Cache-Control": "no-cache",
         });
         if (request.method === "HEAD") response.end();
         else fs.createReadStream(full).pipe(response);

@@ -18,6 +18,7 @@ let chromium;
 before(async () => {
     for (const item of [1, 2, 3, 4]) assert.ok(markers[item].length > 0, `item ${item} has no marker`);
     fs.mkdirSync(shots, { recursive: true });
+    for (const name of fs.readdirSync(shots)) if (name.endsWith(".png")) fs.rmSync(path.join(shots, name));
     chromium = await startBrowser();
 });
 after(async () => {
