@@ -171,10 +171,14 @@ async function run() {
     const ci = await emulators.dosboxWorker([dosboxConf, new Uint8Array(bytes.slice(0))]);
     state.ci = ci;
     const events = ci.events();
-    events.onFrame((rgb, rgba) => drawFrame(ci, rgb, rgba));
+    // A PC left by Restart may still send a frame or sound: only the current one counts.
+    events.onFrame((rgb, rgba) => {
+        if (state.ci === ci) drawFrame(ci, rgb, rgba);
+    });
     const step = ci.soundFrequency() / speaker.context.sampleRate;
     speaker.port.postMessage({ step });
     events.onSoundPush((samples) => {
+        if (state.ci !== ci) return;
         for (const s of samples) state.soundPeak = Math.max(state.soundPeak, Math.abs(s - samples[0]));
         speaker.port.postMessage({ samples });
     });
@@ -211,7 +215,7 @@ restartButton.addEventListener("click", async () => {
 
 $("fullscreen").addEventListener("click", () => {
     if (document.fullscreenElement) document.exitFullscreen();
-    else screen.requestFullscreen().catch(showError);
+    else $("player").requestFullscreen().catch(showError);
     screen.focus();
 });
 

@@ -179,6 +179,14 @@ test("keyboard: start, Down, Down, Enter runs item 3's program; Restart, then Es
     assert.equal(promptCells(quit, lastLine(quitRows)), prompt);
     assert.deepEqual(quitRows.filter((row) => row !== "").length, 1, "more than the prompt on the screen after Esc");
 
+    // Fullscreen shows the player (the screen and its buttons); the same button leaves it.
+    const fullscreen = () => page.evaluate(() => document.fullscreenElement && document.fullscreenElement.id);
+    await page.click("#fullscreen");
+    await page.waitForFunction(() => document.fullscreenElement, { timeout: waitMs });
+    assert.equal(await fullscreen(), "player");
+    await page.click("#fullscreen");
+    await page.waitForFunction(() => !document.fullscreenElement, { timeout: waitMs });
+
     assert.deepEqual(seen.outside, []);
     assert.deepEqual(seen.errors, []);
     console.log(`# page: first lit menu frame ${Math.round(timing.litAt)} ms after navigation start ` +
