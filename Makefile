@@ -54,6 +54,7 @@ fuzz: fuzz-build
 web: $(if $(DISK),,build)
 	@scripts/install-deps.sh web
 	scripts/build-web.sh $(if $(DISK),"$(DISK)",demo) $(BUILD)/web
+	@echo "make serve serves it on http://localhost:8000/"
 
 serve:
 	@scripts/install-deps.sh node

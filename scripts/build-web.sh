@@ -30,4 +30,4 @@ cp -r "$disk"/. "$stage"/
 find "$stage" -exec touch -h -d 2000-01-01T00:00:00Z {} +
 zip_path=$(readlink -f "$out")/disk.zip
 (cd "$stage" && find . -mindepth 1 -printf '%P\n' | LC_ALL=C sort | zip -q -X -D -@ "$zip_path")
-echo "Wrote the page for $disk to $out: serve it with 'make serve' (http://localhost:8000/)"
+echo "Wrote the page around $disk to $out"
