@@ -44,7 +44,7 @@ const status = $("status");
 emulators.pathPrefix = "";
 
 // What a test or a curious visitor can look at: the running emulator, the page's timings and
-// the speaker's level.
+// the loudest swing the speaker has played.
 const state = (window.menuPage = {
     ci: null,
     frames: 0,
@@ -130,6 +130,9 @@ async function startAudio() {
     URL.revokeObjectURL(module);
     const node = new AudioWorkletNode(audio, "speaker", { numberOfInputs: 0, outputChannelCount: [1] });
     node.connect(audio.destination);
+    node.port.onmessage = ({ data }) => {
+        state.soundPeak = Math.max(state.soundPeak, data.peak);
+    };
     if (audio.state !== "running") await audio.resume();
     return node;
 }
@@ -175,12 +178,9 @@ async function run() {
     events.onFrame((rgb, rgba) => {
         if (state.ci === ci) drawFrame(ci, rgb, rgba);
     });
-    const step = ci.soundFrequency() / speaker.context.sampleRate;
-    speaker.port.postMessage({ step });
+    // The sample rate is known once the sound starts.
     events.onSoundPush((samples) => {
-        if (state.ci !== ci) return;
-        for (const s of samples) state.soundPeak = Math.max(state.soundPeak, Math.abs(s - samples[0]));
-        speaker.port.postMessage({ samples });
+        if (state.ci === ci) speaker.port.postMessage({ samples, rate: ci.soundFrequency() });
     });
     events.onMessage(() => {});
     status.textContent = "";

@@ -29,10 +29,12 @@ after(async () => {
 async function screenOf(page) {
     const { width, height, data } = await page.evaluate(() => {
         const canvas = document.getElementById("canvas");
-        const image = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height);
-        return { width: image.width, height: image.height, data: Array.from(image.data) };
+        const bytes = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+        let text = "";
+        for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+        return { width: canvas.width, height: canvas.height, data: btoa(text) };
     });
-    return { width, height, data: Uint8Array.from(data) };
+    return { width, height, data: Buffer.from(data, "base64") };
 }
 
 const isWhite = (image, [x, y]) => {
@@ -99,14 +101,29 @@ async function press(page, key, { shift = false } = {}) {
     if (shift) await page.keyboard.up("ShiftLeft");
     await new Promise((resolve) => setTimeout(resolve, 60));
 }
-async function typeLine(page, text) {
+// Whether the text cell shows a character: a lit pixel above the cursor's lines (14 and 15).
+function glyphShown(image, row, column) {
+    if (!isText(image)) return false;
+    for (let y = row * 16; y < row * 16 + 14; ++y) {
+        for (let x = column * 8; x < column * 8 + 8; ++x) {
+            const i = 4 * (y * image.width + x);
+            if (image.data[i] || image.data[i + 1] || image.data[i + 2]) return true;
+        }
+    }
+    return false;
+}
+
+// Types a command at the DOS prompt on text row `row`, each character once the one before
+// shows on the screen, so that none is lost while DOS is slow to read them; then Enter.
+async function typeCommand(page, row, text) {
     const codes = { " ": "Space", ",": "Comma", ".": "Period", "[": "BracketLeft", "]": "BracketRight" };
-    for (const c of text) {
+    for (const [i, c] of [...text].entries()) {
         if (c === ":") await press(page, "Semicolon", { shift: true });
         else if (/[A-Z]/.test(c)) await press(page, `Key${c}`, { shift: true });
         else if (/[a-z]/.test(c)) await press(page, `Key${c.toUpperCase()}`);
         else if (/[0-9]/.test(c)) await press(page, `Digit${c}`);
         else await press(page, codes[c]);
+        if (c !== " ") await waitForScreen(page, (image) => glyphShown(image, row, 4 + i), `"${c}" typed`);
     }
     await press(page, "Enter");
 }
@@ -158,11 +175,12 @@ test("keyboard: start, Down, Down, Enter runs item 3's program; Restart, then Es
 
     // The program's line is pixel for pixel the line DOS prints for `echo` of its text.
     const line = "This is zvfile03, a target program. Arguments: []";
-    await typeLine(page, `echo ${line}`);
+    await typeCommand(page, lastLine(textRows(ran)), `echo ${line}`);
     const echoed = await waitForScreen(
         page,
         (image) => atPrompt(image) && textRows(image).filter((row) => row !== "").length >= textRows(ran).filter((row) => row !== "").length + 2,
         "the echoed line");
+    await page.screenshot({ path: path.join(shots, "3-echo.png"), fullPage: true });
     const rows = textRows(echoed);
     const end = lastLine(rows);
     const echoRow = rows.slice(0, end).reduce((last, row, i) => (row ? i : last), -1);
