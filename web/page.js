@@ -180,7 +180,7 @@ async function run() {
     });
     // The sample rate is known once the sound starts.
     events.onSoundPush((samples) => {
-        if (state.ci === ci) speaker.port.postMessage({ samples, rate: ci.soundFrequency() });
+        if (state.ci === ci && speaker) speaker.port.postMessage({ samples, rate: ci.soundFrequency() });
     });
     events.onMessage(() => {});
     status.textContent = "";
@@ -191,7 +191,11 @@ startButton.addEventListener("click", async () => {
     startButton.hidden = true;
     screen.focus();
     try {
-        speaker = await startAudio();
+        // Without sound (an audio worklet needs https or localhost) DOS still runs.
+        speaker = await startAudio().catch((error) => {
+            console.warn("no sound:", error);
+            return null;
+        });
         await run();
     } catch (error) {
         showError(error);

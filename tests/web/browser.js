@@ -75,9 +75,11 @@ async function startBrowser() {
 // Opens the page in a fresh browser context (an empty cache) with every request checked:
 // anything not from our own server is refused and listed in `outside`; `bytes` sums the
 // bodies served.
-async function openPage({ origin, browser }, { touch = false } = {}) {
+// `before(page)` runs first, e.g. to change what the browser offers.
+async function openPage({ origin, browser }, { touch = false, before = async () => {} } = {}) {
     const context = await browser.createBrowserContext();
     const page = await context.newPage();
+    await before(page);
     const seen = { outside: [], requests: 0, bytes: 0, errors: [] };
     await page.setRequestInterception(true);
     page.on("request", (request) => {

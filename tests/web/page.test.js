@@ -233,3 +233,18 @@ test("touch: the on-screen Down, Down, Enter do what the keys do", async () => {
     assert.deepEqual(seen.errors, []);
     await close();
 });
+
+test("without an audio worklet (a page served over plain http from another host) DOS runs without sound", async () => {
+    const { page, seen, close } = await openPage(chromium, {
+        before: (p) => p.evaluateOnNewDocument(() => {
+            Object.defineProperty(BaseAudioContext.prototype, "audioWorklet", { get: () => undefined });
+        }),
+    });
+    await start(page, () => page.click("#start"));
+    await press(page, "ArrowDown");
+    await waitForScreen(page, menuWithLit(2), "the menu with item 2 lit");
+    assert.equal(await page.evaluate(() => window.menuPage.soundPeak), 0);
+    assert.deepEqual(seen.outside, []);
+    assert.deepEqual(seen.errors, []);
+    await close();
+});
