@@ -16,10 +16,12 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
             const { page, seen, close } = await openPage(chromium);
             const loadedAt = await page.evaluate(() => performance.getEntriesByType("navigation")[0].loadEventEnd);
             const { clickedAt, litAt } = await clickToLitMenu(page, () => page.click("#start"), 120000);
+            const firstAt = await page.evaluate(() => window.menuPage.firstFrameAt);
             if (seen.outside.length > 0) throw new Error(`requests to other hosts: ${seen.outside.join(" ")}`);
-            results.push({ loadedAt, clickedAt, litAt, bytes: seen.bytes, requests: seen.requests });
+            results.push({ loadedAt, clickedAt, firstAt, litAt, bytes: seen.bytes, requests: seen.requests });
             console.log(`run ${run + 1}: load ${Math.round(loadedAt)} ms, click ${Math.round(clickedAt)} ms, ` +
-                `first lit menu frame ${Math.round(litAt)} ms (${Math.round(litAt - clickedAt)} ms after the click), ` +
+                `first frame ${Math.round(firstAt)} ms, first lit menu frame ${Math.round(litAt)} ms ` +
+                `(${Math.round(litAt - clickedAt)} ms after the click), ` +
                 `${seen.bytes} bytes in ${seen.requests} responses`);
             await close();
         }
@@ -27,9 +29,10 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
         await chromium.close();
     }
     const of = (key) => Math.round(median(results.map((r) => r[key])));
-    console.log(`median of ${runs}: load event ${of("loadedAt")} ms, first lit menu frame ${of("litAt")} ms after ` +
-        `navigation start, ${Math.round(median(results.map((r) => r.litAt - r.clickedAt)))} ms after the click; ` +
-        `${of("bytes")} bytes in ${of("requests")} responses`);
+    const after = (key) => Math.round(median(results.map((r) => r[key] - r.clickedAt)));
+    console.log(`median of ${runs}: load event ${of("loadedAt")} ms; after the click: first frame ` +
+        `${after("firstAt")} ms, first lit menu frame ${after("litAt")} ms; first lit menu frame ` +
+        `${of("litAt")} ms after navigation start; ${of("bytes")} bytes in ${of("requests")} responses`);
 })().catch((error) => {
     console.error(error);
     process.exit(1);
