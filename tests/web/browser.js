@@ -130,4 +130,4 @@ async function clickToLitMenu(page, click, timeoutMs) {
     return { clickedAt, litAt };
 }
 
-module.exports = { root, site, markers, startBrowser, openPage, clickToLitMenu };
+module.exports = { root, site, disk, markers, startBrowser, openPage, clickToLitMenu };

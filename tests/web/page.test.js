@@ -9,7 +9,8 @@ const { test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("fs");
 const path = require("path");
-const { site, markers, startBrowser, openPage, clickToLitMenu } = require("./browser.js");
+const zlib = require("zlib");
+const { site, disk, markers, startBrowser, openPage, clickToLitMenu } = require("./browser.js");
 
 const shots = path.resolve(process.env.WEB_TEST_OUT || path.join(site, "..", "web-test"));
 const waitMs = 90000;
@@ -24,6 +25,21 @@ before(async () => {
 after(async () => {
     if (chromium) await chromium.close();
 });
+
+// The files of a ZIP archive, {name: Buffer}, from its central directory.
+function unzip(zip) {
+    const files = {};
+    for (let at = zip.indexOf("PK\x01\x02"); at >= 0; at = zip.indexOf("PK\x01\x02", at + 46)) {
+        const method = zip.readUInt16LE(at + 10);
+        const size = zip.readUInt32LE(at + 20);
+        const name = zip.toString("latin1", at + 46, at + 46 + zip.readUInt16LE(at + 28));
+        const local = zip.readUInt32LE(at + 42);
+        const start = local + 30 + zip.readUInt16LE(local + 26) + zip.readUInt16LE(local + 28);
+        const data = zip.subarray(start, start + size);
+        files[name] = method === 8 ? zlib.inflateRawSync(data) : Buffer.from(data);
+    }
+    return files;
+}
 
 // The canvas as {width, height, data} (RGBA).
 async function screenOf(page) {
@@ -204,6 +220,16 @@ test("keyboard: start, Down, Down, Enter runs item 3's program; Restart, then Es
     assert.equal(await fullscreen(), "player");
     await page.click("#fullscreen");
     await page.waitForFunction(() => !document.fullscreenElement, { timeout: waitMs });
+
+    // The download link gives the disk: every file of the disk folder, byte for byte.
+    const zip = await page.$eval("#download", async (a) => {
+        const response = await fetch(a.href);
+        return { type: response.headers.get("content-type"), base64: btoa(String.fromCharCode(...new Uint8Array(await response.arrayBuffer()))) };
+    });
+    assert.equal(zip.type, "application/zip");
+    const files = unzip(Buffer.from(zip.base64, "base64"));
+    assert.deepEqual(Object.keys(files).sort(), fs.readdirSync(disk).sort());
+    for (const name of fs.readdirSync(disk)) assert.ok(files[name].equals(fs.readFileSync(path.join(disk, name))), name);
 
     assert.deepEqual(seen.outside, []);
     assert.deepEqual(seen.errors, []);
