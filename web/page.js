@@ -13,9 +13,10 @@ const dosboxConf = [
     "",
 ].join("\r\n");
 
-// Browser key codes to the emulator's (GLFW's) key codes.
+// Browser key codes to the emulator's (GLFW's) key codes. Tab stays the browser's, so the
+// keyboard can leave the screen.
 const keyCodes = {
-    Escape: 256, Enter: 257, Tab: 258, Backspace: 259, Insert: 260, Delete: 261,
+    Escape: 256, Enter: 257, Backspace: 259, Insert: 260, Delete: 261,
     ArrowRight: 262, ArrowLeft: 263, ArrowDown: 264, ArrowUp: 265, PageUp: 266, PageDown: 267,
     Home: 268, End: 269, CapsLock: 280, ScrollLock: 281, NumLock: 282, Pause: 284,
     ShiftLeft: 340, ControlLeft: 341, AltLeft: 342, ShiftRight: 344, ControlRight: 345, AltRight: 346,
