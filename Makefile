@@ -1,12 +1,14 @@
 # Front for the build: `make run` shows the menu, `make test` runs every test and a short fuzz,
-# `make bench` measures the picture loader beside SDL2_image.
+# `make bench` measures the picture loader beside SDL2_image, `make web && make serve` shows the
+# menu in a web page on http://localhost:8000/ (`make web DISK=folder` for another disk).
 BUILD ?= build
 BENCH_BUILD ?= build-bench
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 30
 JOBS ?= $(shell nproc)
+DISK ?=
 
-.PHONY: all deps build test format-check run bench fuzz fuzz-build clean
+.PHONY: all deps build test format-check run bench fuzz fuzz-build clean web serve web-test
 
 all: build
 
@@ -20,6 +22,7 @@ build: deps
 test: build format-check
 	$(MAKE) fuzz
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	$(MAKE) web-test
 
 format-check:
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
@@ -46,6 +49,22 @@ fuzz-build:
 # A short fuzz of each target; FUZZ_SECONDS=3600 for a long one.
 fuzz: fuzz-build
 	scripts/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# The page around the demo disk (built first) or around DISK.
+web: $(if $(DISK),,build)
+	@scripts/install-deps.sh web
+	scripts/build-web.sh $(if $(DISK),"$(DISK)",demo) $(BUILD)/web
+	@echo "make serve serves it on http://localhost:8000/"
+
+serve:
+	@scripts/install-deps.sh node
+	node web/serve.js $(BUILD)/web 8000
+
+# The page's tests in Debian's Chromium, on the demo disk; screenshots in $(BUILD)/web-test.
+web-test:
+	$(MAKE) web DISK=
+	@scripts/install-deps.sh web-test
+	WEB_DIR=$(BUILD)/web WEB_TEST_OUT=$(BUILD)/web-test node tests/web/page.test.js
 
 clean:
 	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

@@ -12,10 +12,21 @@ command -v clang-format >/dev/null || need+=(clang-format)
 [ -f /usr/include/libimagequant.h ] || need+=(libimagequant-dev)
 [ -f /usr/include/png.h ] || need+=(libpng-dev)
 [ -f /usr/bin/pkg-config ] || need+=(pkg-config)
+# menu-disk: the floppy image.
+command -v mformat >/dev/null && command -v mcopy >/dev/null || need+=(mtools)
 for extra in "$@"; do
     case "$extra" in
     dosbox) command -v dosbox >/dev/null || need+=(dosbox) ;;
     node) command -v node >/dev/null && command -v npm >/dev/null || need+=(nodejs npm) ;;
+    # The web page: Node for the emulator's npm package, zip for the disk; its tests: Chromium.
+    web | web-test)
+        command -v node >/dev/null && command -v npm >/dev/null || need+=(nodejs npm)
+        if [ "$extra" = web ]; then
+            command -v zip >/dev/null || need+=(zip)
+        else
+            [ -x /usr/bin/chromium ] || need+=(chromium)
+        fi
+        ;;
     binutils) command -v ld >/dev/null && command -v objdump >/dev/null || need+=(binutils) ;;
     valgrind) command -v valgrind >/dev/null || need+=(valgrind) ;;
     # clang with libFuzzer and the sanitizers' run-time libraries.
@@ -38,15 +49,21 @@ if [ ${#need[@]} -gt 0 ]; then
     apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
 fi
 
-# The emulator tests' npm packages, when Node was asked for and they are missing or older
-# than the lock file.
-for extra in "$@"; do
-    if [ "$extra" = node ]; then
-        dir="$(dirname "$0")/../tests/dos"
-        if [ ! -f "$dir/node_modules/.package-lock.json" ] ||
-            [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
-            echo "installing the emulator tests' npm packages"
-            (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
-        fi
+# The npm packages of a folder's package-lock.json, when they are missing or older than the
+# lock file: the emulator tests' (node), the web page's (web) and its tests' (web-test).
+npm_ci() {
+    local dir
+    dir="$(dirname "$0")/../$1"
+    if [ ! -f "$dir/node_modules/.package-lock.json" ] ||
+        [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
+        echo "installing the npm packages of $1"
+        (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
     fi
+}
+for extra in "$@"; do
+    case "$extra" in
+    node) npm_ci tests/dos ;;
+    web) npm_ci web ;;
+    web-test) npm_ci tests/web ;;
+    esac
 done

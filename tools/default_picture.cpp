@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "tools/font.h"
+
 // ---- Colour layout --------------------------------------------------------------------------
 //
 //   1 -  31  background: dark blue at the top to purple at the bottom, lighter in the middle
@@ -63,84 +65,6 @@ const int MarkerSocketSize = 19;
 const int RuleY = 182;
 const int HintY = 187;
 
-// ---- Font -----------------------------------------------------------------------------------
-//
-// Upper-case letters, digits, '-' and space, 5 pixels wide and 7 high; bit 4 is the left
-// column. A space is 4 pixels wide, every other glyph 5 plus 1 between glyphs.
-
-struct Glyph {
-    char code;
-    uint8_t rows[7];
-};
-
-const Glyph Font[] = {
-    {'A', {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}},
-    {'B', {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E}},
-    {'C', {0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E}},
-    {'D', {0x1E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1E}},
-    {'E', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F}},
-    {'F', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x10}},
-    {'G', {0x0E, 0x11, 0x10, 0x17, 0x11, 0x11, 0x0F}},
-    {'H', {0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}},
-    {'I', {0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}},
-    {'J', {0x07, 0x02, 0x02, 0x02, 0x02, 0x12, 0x0C}},
-    {'K', {0x11, 0x12, 0x14, 0x18, 0x14, 0x12, 0x11}},
-    {'L', {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F}},
-    {'M', {0x11, 0x1B, 0x15, 0x15, 0x11, 0x11, 0x11}},
-    {'N', {0x11, 0x11, 0x19, 0x15, 0x13, 0x11, 0x11}},
-    {'O', {0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}},
-    {'P', {0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10}},
-    {'Q', {0x0E, 0x11, 0x11, 0x11, 0x15, 0x12, 0x0D}},
-    {'R', {0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11}},
-    {'S', {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}},
-    {'T', {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}},
-    {'U', {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}},
-    {'V', {0x11, 0x11, 0x11, 0x11, 0x11, 0x0A, 0x04}},
-    {'W', {0x11, 0x11, 0x11, 0x15, 0x15, 0x15, 0x0A}},
-    {'X', {0x11, 0x11, 0x0A, 0x04, 0x0A, 0x11, 0x11}},
-    {'Y', {0x11, 0x11, 0x0A, 0x04, 0x04, 0x04, 0x04}},
-    {'Z', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x10, 0x1F}},
-    {'0', {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}},
-    {'1', {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E}},
-    {'2', {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}},
-    {'3', {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E}},
-    {'4', {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}},
-    {'5', {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E}},
-    {'6', {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}},
-    {'7', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08}},
-    {'8', {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}},
-    {'9', {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C}},
-    {'-', {0x00, 0x00, 0x00, 0x0E, 0x00, 0x00, 0x00}},
-};
-
-const int GlyphWidth = 5;
-const int GlyphHeight = 7;
-const int SpaceWidth = 4;
-
-const Glyph* FindGlyph(char c) {
-    for (const Glyph& g : Font) {
-        if (g.code == c) {
-            return &g;
-        }
-    }
-    return nullptr;
-}
-
-int Advance(char c) {
-    return c == ' ' ? SpaceWidth : GlyphWidth + 1;
-}
-
-// Text in '|' toggles between the first and the second colour; '|' takes no room.
-int TextWidth(const std::string& text, int scale) {
-    int width = 0;
-    for (char c : text) {
-        if (c != '|') {
-            width += Advance(c) * scale;
-        }
-    }
-    return width - scale; // no gap after the last glyph
-}
-
 // ---- Canvas ---------------------------------------------------------------------------------
 
 struct Canvas {
@@ -166,28 +90,11 @@ struct Canvas {
         palette[3 * index + 2] = static_cast<uint8_t>(std::clamp(b, 0, 255));
     }
 
-    // colourOfRow gives the colour of glyph row 0 to 7 * scale - 1.
+    // colourOfRow gives the colour of glyph row 0 to GlyphRows * scale - 1.
     template <typename RowColour>
     void Text(int left, int top, const std::string& text, int scale, RowColour colourOfRow) {
-        int x = left;
-        bool second = false;
-        for (char c : text) {
-            if (c == '|') {
-                second = !second;
-                continue;
-            }
-            if (const Glyph* g = FindGlyph(c)) {
-                for (int row = 0; row < GlyphHeight * scale; ++row) {
-                    const int bits = g->rows[row / scale];
-                    for (int col = 0; col < GlyphWidth * scale; ++col) {
-                        if (bits & (0x10 >> (col / scale))) {
-                            Put(x + col, top + row, colourOfRow(row, second));
-                        }
-                    }
-                }
-            }
-            x += Advance(c) * scale;
-        }
+        DrawText(left, top, text, scale,
+                 [&](int x, int y, int row, bool second) { Put(x, y, colourOfRow(row, second)); });
     }
 };
 
@@ -296,7 +203,7 @@ void DrawStars(Canvas& c) {
 
 // ---- Title bar ------------------------------------------------------------------------------
 
-void DrawDiamond(Canvas& c, int cx, int cy, int radius, int textTop) {
+void DrawDiamond(Canvas& c, int cx, int cy, int radius, int textTop, int textHeight) {
     for (int dy = -radius; dy <= radius; ++dy) {
         const int span = radius - std::abs(dy);
         for (int dx = -span; dx <= span; ++dx) {
@@ -305,15 +212,15 @@ void DrawDiamond(Canvas& c, int cx, int cy, int radius, int textTop) {
     }
     for (int dy = -radius; dy <= radius; ++dy) {
         const int span = radius - std::abs(dy);
-        const int row =
-            std::clamp((cy + dy - textTop) * TitleLetterLevels / 21, 0, TitleLetterLevels - 1);
+        const int row = std::clamp((cy + dy - textTop) * TitleLetterLevels / textHeight, 0,
+                                   TitleLetterLevels - 1);
         for (int dx = -span; dx <= span; ++dx) {
             c.Put(cx + dx, cy + dy, TitleLetterFirst + row);
         }
     }
 }
 
-void DrawTitleBar(Canvas& c) {
+void DrawTitleBar(Canvas& c, const std::string& title) {
     const Rgb top = {64, 74, 150};
     const Rgb bottom = {14, 16, 48};
     for (int level = 0; level < TitleBarLevels; ++level) {
@@ -349,31 +256,25 @@ void DrawTitleBar(Canvas& c) {
         c.Put(x, bodyRows + 3, TitleBarBottomEdge);
     }
 
-    const std::string title = "START MENU";
-    const int scale = 3;
+    const int scale = TitleScale(title);
     const int width = TextWidth(title, scale);
     const int left = (Width - width) / 2;
-    const int textTop = 4;
+    const int textHeight = GlyphHeight * scale;
+    const int textTop = scale == 3 ? 4 : (bodyRows - textHeight) / 2;
     c.Text(left + 2, textTop + 2, title, scale, [](int, bool) { return TitleShadow; });
-    c.Text(left, textTop, title, scale, [](int row, bool) {
-        return TitleLetterFirst + row * TitleLetterLevels / (GlyphHeight * 3);
+    c.Text(left, textTop, title, scale, [&](int row, bool) {
+        return TitleLetterFirst +
+               std::min(row * TitleLetterLevels / textHeight, TitleLetterLevels - 1);
     });
-    DrawDiamond(c, left - 16, textTop + 10, 5, textTop);
-    DrawDiamond(c, left + width + 15, textTop + 10, 5, textTop);
+    DrawDiamond(c, left - 16, textTop + textHeight / 2, 5, textTop, textHeight);
+    DrawDiamond(c, left + width + 15, textTop + textHeight / 2, 5, textTop, textHeight);
 }
 
 // ---- Item panels ----------------------------------------------------------------------------
 
-const Rgb ItemHue[MenuItemCount] = {
-    {70, 150, 255}, // 1: azure
-    {60, 215, 120}, // 2: green
-    {255, 165, 50}, // 3: amber
-    {235, 90, 200}, // 4: rose
-};
-
-void SetBandColours(Canvas& c, int item) {
+void SetBandColours(Canvas& c, int item, const MenuColour& colour) {
     const int first = ItemFirstColour(item);
-    const Rgb hue = ItemHue[item - 1];
+    const Rgb hue = {colour.r, colour.g, colour.b};
     const Rgb white = {255, 255, 255};
     const auto set = [&](int offset, Rgb rgb) { c.SetColour(first + offset, rgb.r, rgb.g, rgb.b); };
     set(BandBlack, {0, 0, 0});
@@ -451,16 +352,17 @@ void DrawPanel(Canvas& c, int item, const std::string& label) {
 
     DrawMarker(c, first, panel.left + 8, panel.top + (panel.height - MarkerSocketSize) / 2);
 
-    const int textLeft = panel.left + 38;
-    const int textTop = panel.top + (panel.height - 2 * GlyphHeight) / 2;
-    c.Text(textLeft + 1, textTop + 1, label, 2, [&](int, bool) { return first + BandBlack; });
-    c.Text(textLeft, textTop, label, 2,
+    const int textLeft = panel.left + LabelIndent;
+    const int textTop = panel.top + (panel.height - LabelScale * GlyphHeight) / 2;
+    c.Text(textLeft + 1, textTop + 1, label, LabelScale,
+           [&](int, bool) { return first + BandBlack; });
+    c.Text(textLeft, textTop, label, LabelScale,
            [&](int row, bool) { return first + (row < GlyphHeight ? BandTextHigh : BandTextLow); });
 }
 
 // ---- Hint -----------------------------------------------------------------------------------
 
-void DrawHint(Canvas& c) {
+void DrawHint(Canvas& c, const std::string& hint) {
     const Rgb ruleBright = {170, 150, 240};
     const Rgb ruleFaint = BackgroundLevel(BackgroundLevels - 6);
     for (int level = 0; level < RuleLevels; ++level) {
@@ -476,33 +378,66 @@ void DrawHint(Canvas& c) {
               Dither(RuleFirst, RuleLevels, fromCentre * RuleLevels * 16 / (Width / 2), x, RuleY));
     }
 
-    const std::string hint = "|ARROWS| OR |1-4| TO CHOOSE  |ENTER| TO START  |ESC| TO QUIT";
     const int left = (Width - TextWidth(hint, 1)) / 2;
     c.Text(left, HintY, hint, 1, [](int, bool key) { return key ? HintKey : HintText; });
 }
 
 } // namespace
 
+MenuColour DefaultItemColour(int item) {
+    const MenuColour hues[MenuItemCount] = {
+        {70, 150, 255}, // 1: azure
+        {60, 215, 120}, // 2: green
+        {255, 165, 50}, // 3: amber
+        {235, 90, 200}, // 4: rose
+    };
+    return hues[item - 1];
+}
+
+MenuDesign DefaultMenuDesign() {
+    MenuDesign design;
+    design.title = "START MENU";
+    const char* const labels[MenuItemCount] = {"1  PROGRAM ONE", "2  PROGRAM TWO",
+                                               "3  PROGRAM THREE", "4  ORDER"};
+    for (int item = 1; item <= MenuItemCount; ++item) {
+        design.labels[item - 1] = labels[item - 1];
+        design.colours[item - 1] = DefaultItemColour(item);
+    }
+    const std::string s(1, FontColourSwitch);
+    design.hint = s + "ARROWS" + s + " OR " + s + "1-4" + s + " TO CHOOSE  " + s + "ENTER" + s +
+                  " TO START  " + s + "ESC" + s + " TO QUIT";
+    return design;
+}
+
+int TitleScale(const std::string& title) {
+    if (TextWidth(title, 3) <= TitleRoom && !HasDescender(title)) {
+        return 3;
+    }
+    return TextWidth(title, 2) <= TitleRoom ? 2 : 0;
+}
+
 PixelRect ItemPanel(int item) {
     return {PanelLeft, PanelTop + (item - 1) * PanelStep, PanelWidth, PanelHeight};
 }
 
-std::vector<uint8_t> DrawDefaultMenu(uint8_t palette[768]) {
+std::vector<uint8_t> DrawMenu(const MenuDesign& design, uint8_t palette[768]) {
     std::fill(palette, palette + 768, 0);
     Canvas c;
     c.palette = palette;
     DrawBackground(c);
     DrawStars(c);
-    DrawTitleBar(c);
-    const char* const labels[MenuItemCount] = {"1  PROGRAM ONE", "2  PROGRAM TWO",
-                                               "3  PROGRAM THREE", "4  ORDER"};
+    DrawTitleBar(c, design.title);
     for (int item = 1; item <= MenuItemCount; ++item) {
-        SetBandColours(c, item);
+        SetBandColours(c, item, design.colours[item - 1]);
         DrawPanelShadow(c, ItemPanel(item));
     }
     for (int item = 1; item <= MenuItemCount; ++item) {
-        DrawPanel(c, item, labels[item - 1]);
+        DrawPanel(c, item, design.labels[item - 1]);
     }
-    DrawHint(c);
+    DrawHint(c, design.hint);
     return c.pixels;
+}
+
+std::vector<uint8_t> DrawDefaultMenu(uint8_t palette[768]) {
+    return DrawMenu(DefaultMenuDesign(), palette);
 }

@@ -8,6 +8,7 @@
 
 #include <stdint.h>
 
+#include <string>
 #include <vector>
 
 const int MenuPictureWidth = 320;
@@ -36,6 +37,39 @@ inline int ItemMarkerColour(int item) {
     return 32 * item + 1;
 }
 
+// A colour as red, green, blue, 0 to 255 each.
+struct MenuColour {
+    int r, g, b;
+};
+
+// What the menu picture says and the colours of its panels. Texts are in code page 437 and
+// drawn with the font of tools/font.h; in the hint, FontColourSwitch marks key names.
+struct MenuDesign {
+    std::string title;
+    std::string labels[MenuItemCount];
+    MenuColour colours[MenuItemCount];
+    std::string hint;
+};
+
+// The default picture's texts and panel colours.
+MenuDesign DefaultMenuDesign();
+MenuColour DefaultItemColour(int item);
+
+// Room for the texts, in pixels. Labels are drawn at LabelScale, LabelIndent pixels into
+// their panel; the title at 3 times the font's size, or twice when it has descenders or is
+// too wide for that; the hint at the font's size.
+const int LabelScale = 2;
+const int LabelIndent = 38;
+const int LabelRoom = 188;
+const int TitleRoom = 272;
+const int HintRoom = MenuPictureWidth - 16;
+
+// The scale the title is drawn at: 3, 2, or 0 when it is too wide even at 2.
+int TitleScale(const std::string& title);
+
 // Draws the menu: returns its 320 * 200 colour indices and fills palette with its 256
-// colours (red, green, blue; 0 to 255 each). Always draws the same picture.
+// colours (red, green, blue; 0 to 255 each). Texts must fit their room.
+std::vector<uint8_t> DrawMenu(const MenuDesign& design, uint8_t palette[768]);
+
+// The default menu picture. Always draws the same picture.
 std::vector<uint8_t> DrawDefaultMenu(uint8_t palette[768]);

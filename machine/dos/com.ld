@@ -20,7 +20,8 @@ SECTIONS
         *(.text .text.*)
     }
     .rodata : {
-        *(.rodata .rodata.*)
+        KEEP(*(.rodata))  /* only asm writes to plain .rodata: kept though no code refers to it */
+        *(.rodata.*)
     }
     .data : {
         __init_array_start = .;

@@ -52,43 +52,15 @@ inline const char* CommandTail() {
     return tail;
 }
 
-// Runs the program named at the start of commandLine (up to the first blank) with the rest
-// as its tail, through int 21h function 4B00h with an empty default file control block, every
-// register and the stack saved around it. The caller must have shrunk its memory block first;
-// int 21h function 4Dh then gives the child's exit code.
-inline void RunChild(const char* commandLine) {
-    static char program[80];
+// Copies the first word of p (up to the first blank, at most 79 bytes) into word; returns where
+// p goes on after it.
+inline const char* FirstWord(const char* p, char (&word)[80]) {
     uint16_t n = 0;
-    while (*commandLine > ' ' && n < 79) {
-        program[n++] = *commandLine++;
+    while (*p > ' ' && n < 79) {
+        word[n++] = *p++;
     }
-    program[n] = '\0';
-    static uint8_t tail[128];
-    uint16_t length = 0;
-    while (*commandLine != '\0' && length < 126) {
-        tail[1 + length++] = static_cast<uint8_t>(*commandLine++);
-    }
-    tail[0] = static_cast<uint8_t>(length);
-    tail[1 + length] = 0x0D;
-    static uint8_t fcb[37];
-    const uint16_t segment = CodeSegment();
-    static uint16_t block[7];
-    block[0] = 0;
-    block[1] = Near(tail);
-    block[2] = segment;
-    block[3] = Near(fcb);
-    block[4] = segment;
-    block[5] = Near(fcb);
-    block[6] = segment;
-    static uint16_t savedStack[2];
-    asm volatile("pushal\n\tpushw %%ds\n\tpushw %%es\n\t"
-                 "movw %%sp, %0\n\tmovw %%ss, %1\n\t"
-                 "movw $0x4B00, %%ax\n\tint $0x21\n\t"
-                 "cli\n\tmovw %%cs:%1, %%ss\n\tmovzwl %%cs:%0, %%esp\n\tsti\n\tcld\n\t"
-                 "popw %%es\n\tpopw %%ds\n\tpopal"
-                 : "=m"(savedStack[0]), "=m"(savedStack[1])
-                 : "d"(Near(program)), "b"(Near(block))
-                 : "memory", "cc");
+    word[n] = '\0';
+    return p;
 }
 
 // Opens name for writing at its end, creating it when missing; returns the handle.
@@ -114,6 +86,44 @@ inline uint16_t Create(const char* name) {
 inline void Close(uint16_t handle) {
     Registers r = {0x3E00, handle, 0, 0, 0, 0};
     Dos(r);
+}
+
+// Runs program (a path) as a child with the command tail (at most 126 bytes), the program's
+// environment and empty FCBs (int 21h function 4B00h), every register and the stack saved
+// around the call, as DOS 2.x may lose SS:SP. Returns 0, or DOS's error code when the child
+// did not start. The program's memory block must leave room for the child.
+inline uint16_t RunChild(const char* program, const char* tail) {
+    static uint8_t commandTail[128];
+    uint16_t length = 0;
+    while (tail[length] != '\0' && length < 126) {
+        commandTail[1 + length] = static_cast<uint8_t>(tail[length]);
+        ++length;
+    }
+    commandTail[0] = static_cast<uint8_t>(length);
+    commandTail[1 + length] = 0x0D;
+    static uint8_t fcb[37];
+    static uint16_t block[7];
+    const uint16_t segment = CodeSegment();
+    block[0] = 0;
+    block[1] = Near(commandTail);
+    block[2] = segment;
+    block[3] = Near(fcb);
+    block[4] = segment;
+    block[5] = Near(fcb);
+    block[6] = segment;
+    static uint16_t savedStack[2];
+    static uint16_t result;
+    asm volatile("pushal\n\tpushw %%ds\n\tpushw %%es\n\t"
+                 "movw %%sp, %0\n\tmovw %%ss, %1\n\t"
+                 "movw $0x4B00, %%ax\n\tint $0x21\n\t"
+                 "cli\n\tmovw %%cs:%1, %%ss\n\tmovzwl %%cs:%0, %%esp\n\tsti\n\tcld\n\t"
+                 "popw %%es\n\tpopw %%ds\n\t"
+                 "movw $0, %%cs:%2\n\tjnc 1f\n\tmovw %%ax, %%cs:%2\n1:\n\t"
+                 "popal"
+                 : "=m"(savedStack[0]), "=m"(savedStack[1]), "=m"(result)
+                 : "d"(Near(program)), "b"(Near(block))
+                 : "memory", "cc");
+    return result;
 }
 
 // Writes the text screen into the file name, one line per row with trailing blanks cut, then
@@ -155,8 +165,10 @@ inline void DumpScreen(const char* name) {
     Close(file);
 }
 
-// Start-up: zero the variables, a stack of its own, run ProgramMain, exit with its result.
-#define DOS_HELPER_START                                                                           \
+// Start-up: zero the variables, a stack of its own (up to stackTop), run ProgramMain, exit with
+// its result.
+#define DOS_HELPER_START DOS_HELPER_START_WITH_STACK(__stack_top)
+#define DOS_HELPER_START_WITH_STACK(stackTop)                                                      \
     asm(".section .startup, \"ax\"\n"                                                              \
         ".globl _start\n"                                                                          \
         "_start:\n"                                                                                \
@@ -166,7 +178,7 @@ inline void DumpScreen(const char* name) {
         "  subw %di, %cx\n"                                                                        \
         "  xorl %eax, %eax\n"                                                                      \
         "  rep stosb\n"                                                                            \
-        "  movl $__stack_top, %esp\n"                                                              \
+        "  movl $" #stackTop ", %esp\n"                                                            \
         "  calll HelperMain\n"                                                                     \
         "  movb $0x4C, %ah\n"                                                                      \
         "  int $0x21\n"                                                                            \

@@ -34,6 +34,7 @@ static void ReadVectors(uint8_t (&into)[3][4]) {
 }
 
 extern "C" {
+extern const uint8_t __program_paragraphs[]; // laid out by the linker script
 uint16_t oldInt21[2];
 uint8_t fault; // 'W', 'A' or 'F' from the option
 uint8_t criticalAnswer = 0xFF;
@@ -83,7 +84,8 @@ FaultyDos:
 )");
 
 uint8_t ProgramMain() {
-    Registers r = {0x4A00, 0x100, 0, 0, 0, 0}; // keep 4 KiB, give the rest to the child
+    // Keep the program up to its stack's top, give the rest to the child.
+    Registers r = {0x4A00, Near(__program_paragraphs), 0, 0, 0, 0};
     Dos(r);
     r = Registers{0x2523, 0, 0, Near(reinterpret_cast<const void*>(IgnoreControlC)), 0, 0};
     Dos(r);
@@ -106,10 +108,12 @@ uint8_t ProgramMain() {
         r = Registers{0x2521, 0, 0, Near(reinterpret_cast<const void*>(FaultyDos)), 0, 0};
         Dos(r);
     }
+    static char program[80];
+    p = FirstWord(p, program);
     static uint8_t vectorsBefore[3][4];
     static uint8_t vectorsAfter[3][4];
     ReadVectors(vectorsBefore);
-    RunChild(p);
+    RunChild(program, p);
     ReadVectors(vectorsAfter);
     if (fault != 0) {
         asm volatile("pushw %%ds\n\tmovw %w0, %%ds\n\tint $0x21\n\tpopw %%ds"

@@ -50,7 +50,9 @@ uint8_t ProgramMain() {
     Dos(r);
     SetTimerMode(0x34); // channel 0, low then high byte, mode 2
     const Instant start = Now();
-    RunChild(CommandTail());
+    static char program[80];
+    const char* const tail = FirstWord(CommandTail(), program);
+    RunChild(program, tail);
     const Instant end = Now();
     SetTimerMode(0x36); // back to mode 3, as the BIOS has it
     const uint32_t clocks = (end.ticks - start.ticks) * 65536u + end.clocks - start.clocks;

@@ -1,0 +1,384 @@
+// menu-disk: the menu file's errors, the picture's labels and background, the disk's files
+// and how they are written.
+#include "tests/fixtures.h"
+
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <map>
+
+#include "tools/font.h"
+#include "tools/menu_disk/disk.h"
+#include "tools/menu_disk/menu_file.h"
+#include "tools/menu_disk/picture.h"
+#include "tools/menu_picture/check.h"
+#include "tools/menu_picture/preview.h"
+#include "tools/pcx.h"
+
+namespace {
+
+const std::string Items = "[1]\nlabel = One\nrun = one\n"
+                          "[2]\nlabel = Two\nrun = two\n"
+                          "[3]\nlabel = Three\nrun = three\n"
+                          "[4]\nlabel = Four\n";
+
+TEST(MenuFile, ReadsTheExampleAndAFullFile) {
+    MenuFile menu;
+    MenuFileError error;
+    ASSERT_TRUE(ParseMenuFile(ExampleMenuFile, "", menu, error))
+        << error.line << ": " << error.message;
+    EXPECT_TRUE(menu.items[2].toPrompt);
+    EXPECT_TRUE(menu.items[3].run.empty());
+
+    const std::string text = "\xEF\xBB\xBFtitle = Caf\xC3\xA9 \xC3\x9C"
+                             "ber  # a comment\r\n"
+                             "background = pics/sky.png\r\n"
+                             "[1]\r\nlabel = Space Flight\r\nrun = cd \\games\\flight\r\n"
+                             "run = flight.exe /fast\r\ncolour = 10, 20,30\r\n"
+                             "[2]\nLabel = Word#1\nrun = wp\ncolor = TEAL\nafter = prompt\n"
+                             "[3]\nlabel = C\nrun = nc\n[4]\nlabel = D\nrun = setup.exe\n";
+    ASSERT_TRUE(ParseMenuFile(text, "/home/me", menu, error))
+        << error.line << ": " << error.message;
+    EXPECT_EQ(menu.title, "Caf\x82 \x9A"
+                          "ber");
+    EXPECT_EQ(menu.background, "/home/me/pics/sky.png");
+    EXPECT_EQ(menu.backgroundLine, 2);
+    EXPECT_EQ(menu.items[0].run,
+              (std::vector<std::string>{"cd \\games\\flight", "flight.exe /fast"}));
+    EXPECT_EQ(menu.items[0].colour.g, 20);
+    EXPECT_EQ(menu.items[1].label, "Word#1"); // '#' starts a comment only after a blank
+    EXPECT_TRUE(menu.items[1].toPrompt);
+    EXPECT_FALSE(menu.items[0].toPrompt);
+    EXPECT_EQ(menu.items[3].run, std::vector<std::string>{"setup.exe"});
+}
+
+TEST(MenuFile, RefusesBadInputNamingTheLine) {
+    const std::string long122(122, 'x');
+    const struct {
+        const char* name;
+        std::string text;
+        int line;
+        const char* message;
+    } cases[] = {
+        {"unknown key", "[1]\nlable = x\n" + Items, 2, "unknown key 'lable' in item [1]"},
+        {"unknown key before the items", "titel = x\n" + Items, 1, "unknown key 'titel'"},
+        {"unknown section", Items + "[5]\n", 12, "unknown section [5]"},
+        {"section that is not a number", "[games]\n", 1, "unknown section [games]"},
+        {"missing item", "[1]\nlabel = a\nrun = a\n[2]\nlabel = b\nrun = b\n[4]\nlabel = d\n", 9,
+         "item [3] is missing"},
+        {"item without run lines",
+         "[1]\nlabel = a\nrun = a\n[2]\nlabel = b\n[3]\nlabel = c\n"
+         "run = c\n[4]\nlabel = d\n",
+         4, "item [2] has no run lines"},
+        {"item without a label",
+         "[1]\nrun = a\n[2]\nlabel = b\nrun = b\n[3]\nlabel = c\n"
+         "run = c\n[4]\nlabel = d\n",
+         1, "item [1] has no label"},
+        {"item given twice", Items + "[2]\n", 12, "item 2 is given twice (first on line 4)"},
+        {"key given twice", "title = a\ntitle = b\n" + Items, 2, "title is given twice"},
+        {"a character the font cannot draw", "[1]\nlabel = 5 \xE2\x82\xAC\n", 2,
+         "the font cannot draw U+20AC"},
+        {"text that is not UTF-8", "title = caf\xE9\n", 1, "byte 0xE9 (not UTF-8)"},
+        {"label too long", "[1]\nlabel = ABCDEFGHIJKLMNOP\n", 2, "a panel holds 188"},
+        {"title too long", "title = " + std::string(40, 'M') + "\n", 1, "title bar holds 272"},
+        {"hint too long", "hint = " + std::string(60, 'M') + "\n", 1, "the screen holds 304"},
+        {"program line too long", "[1]\nrun = " + long122 + "x\n", 2,
+         "run line is 123 bytes; DOS takes 122 here (a command line of 127 bytes, with 'call '"},
+        {"item 4 line too long", "[4]\nrun = " + long122 + "x\n", 2,
+         "run line is 123 bytes; DOS takes 122 here (a command tail of 126 bytes"},
+        {"after in item 4", "[4]\nafter = prompt\n", 2, "item 4 always comes back"},
+        {"after with another word", "[1]\nafter = later\n", 2, "after is 'menu' or 'prompt'"},
+        {"bad colour", "[1]\ncolour = 1,2\n", 2, "neither R,G,B"},
+        {"colour out of range", "[1]\ncolour = 1,2,256\n", 2, "neither R,G,B"},
+        {"line without a key", "[1]\nlabel\n", 2, "expected KEY = VALUE"},
+        {"key without a value", "[1]\nlabel =\n", 2, "label has no value"},
+        {"control character",
+         "[1]\nlabel = a\x1b"
+         "b\n",
+         2, "control character (byte 27)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MenuFile menu;
+        MenuFileError error;
+        const bool parsed = ParseMenuFile(c.text, "", menu, error);
+        ASSERT_FALSE(parsed);
+        EXPECT_EQ(error.line, c.line) << error.message;
+        EXPECT_NE(error.message.find(c.message), std::string::npos) << error.message;
+    }
+}
+
+TEST(MenuFile, TakesDosCommandsUpTo127BytesWithoutCall) {
+    MenuFile menu;
+    MenuFileError error;
+    const std::string echo = "echo " + std::string(122, 'x'); // 127 bytes
+    EXPECT_TRUE(ParseMenuFile("[1]\nlabel = a\nrun = " + echo +
+                                  "\n[2]\nlabel = b\nrun = b\n[3]\n"
+                                  "label = c\nrun = c\n[4]\nlabel = d\n",
+                              "", menu, error))
+        << error.message;
+    EXPECT_FALSE(ParseMenuFile("[1]\nrun = " + echo + "x\n", "", menu, error));
+    EXPECT_EQ(error.message,
+              "run line is 128 bytes; DOS takes 127 here (a command line of 127 bytes)");
+}
+
+TEST(MenuFile, StartsProgramsWithCallAndLeavesDosCommandsAlone) {
+    for (const char* line :
+         {"cd \\games", "CD\\games", "d:", "echo.", "set X=1", "pause", "@echo off", ":again"}) {
+        EXPECT_EQ(BatchLine(line), line);
+    }
+    for (const char* line : {"wp", "flight.exe /fast", "c:\\nc\\nc", "setup"}) {
+        EXPECT_EQ(BatchLine(line), std::string("call ") + line);
+    }
+}
+
+// ---- picture --------------------------------------------------------------------------------
+
+MenuFile ParsedMenu(const std::string& text) {
+    MenuFile menu;
+    MenuFileError error;
+    EXPECT_TRUE(ParseMenuFile(text, "", menu, error)) << error.line << ": " << error.message;
+    return menu;
+}
+
+// A dusk sky over hills with a sun, of any size.
+RgbImage SunsetPicture(int width, int height) {
+    RgbImage image{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 3)};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const double u = static_cast<double>(x) / width, v = static_cast<double>(y) / height;
+            const double hill = 0.72 + 0.08 * std::sin(u * 9) + 0.04 * std::sin(u * 23 + 1);
+            const double sun = std::hypot(u - 0.7, (v - 0.55) * height / width);
+            double r = 40 + 200 * v, g = 30 + 90 * v, b = 110 - 60 * v;
+            if (sun < 0.07) {
+                r = 255, g = 220, b = 120;
+            }
+            if (v > hill) {
+                r = 30 + 20 * (1 - v), g = 40 + 60 * (1 - v), b = 30;
+            }
+            uint8_t* p = image.rgb.data() + 3 * (static_cast<size_t>(y) * width + x);
+            p[0] = static_cast<uint8_t>(r), p[1] = static_cast<uint8_t>(g),
+            p[2] = static_cast<uint8_t>(b);
+        }
+    }
+    return image;
+}
+
+class LabelsInPanels : public testing::TestWithParam<bool> {};
+
+TEST_P(LabelsInPanels, AreDrawnInTheirBandsAndPassTheCheck) {
+    ScratchDir dir;
+    std::string text = "title = Games & Tools\n[1]\nlabel = Space Flight\nrun = a\n"
+                       "[2]\nlabel = Word Processor\ncolour = red\nrun = b\n"
+                       "[3]\nlabel = Gr\xC3\xBC\xC3\x9F Gott\nrun = c\n"
+                       "[4]\nlabel = MMMMMMM MMMMMMMM\n"; // 186 pixels: at the limit
+    if (GetParam()) {
+        std::string error;
+        ASSERT_TRUE(WritePng(dir / "sky.png", SunsetPicture(500, 400), error)) << error;
+        text = "background = " + (dir / "sky.png") + "\n" + text;
+    }
+    const MenuFile menu = ParsedMenu(text);
+    DiskPicture picture;
+    std::string error;
+    ASSERT_TRUE(MakeDiskPicture(menu, picture, error)) << error;
+    for (const Layout& layout : {picture.layout, Layout()}) {
+        const CheckResult check = CheckMenuPicture(picture.file, layout);
+        EXPECT_EQ(check.Count(Severity::Error), 0) << FormatCheckReport("made", check);
+    }
+    PcxImage decoded;
+    ASSERT_TRUE(DecodePcx(picture.file, decoded));
+    const auto luma = [&](int colour) {
+        const uint8_t* c = decoded.palette + 3 * colour;
+        return 0.3 * c[0] + 0.59 * c[1] + 0.11 * c[2];
+    };
+    for (int item = 1; item <= MenuItemCount; ++item) {
+        SCOPED_TRACE(item);
+        const PixelRect panel = ItemPanel(item);
+        // The label's glyph pixels, where the default picture puts them: inside the panel, in
+        // the item's band and clearly lighter than the panel around them.
+        int glyphPixels = 0;
+        double glyphLuma = 0;
+        DrawText(panel.left + LabelIndent,
+                 panel.top + (panel.height - LabelScale * GlyphHeight) / 2,
+                 menu.items[item - 1].label, LabelScale, [&](int x, int y, int, bool) {
+                     ASSERT_TRUE(panel.Contains(x, y)) << x << "," << y;
+                     const int colour = decoded.pixels[y * 320 + x];
+                     ASSERT_EQ(colour / 32, item) << x << "," << y;
+                     glyphLuma += luma(colour);
+                     ++glyphPixels;
+                 });
+        double bodyLuma = 0;
+        int bodyPixels = 0;
+        for (int x = panel.left + 30; x < panel.left + LabelIndent - 2; ++x) {
+            bodyLuma += luma(decoded.pixels[(panel.top + 15) * 320 + x]);
+            ++bodyPixels;
+        }
+        ASSERT_GT(glyphPixels, 100);
+        EXPECT_GT(glyphLuma / glyphPixels, bodyLuma / bodyPixels + 60);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DefaultThemeAndBackground, LabelsInPanels, testing::Bool());
+
+TEST(DiskPicture, BackgroundKeepsItsLook) {
+    ScratchDir dir;
+    std::string error;
+    const RgbImage sky = SunsetPicture(1024, 768);
+    ASSERT_TRUE(WritePng(dir / "sky.png", sky, error)) << error;
+    const MenuFile menu = ParsedMenu("background = " + (dir / "sky.png") + "\n" + Items);
+    DiskPicture picture;
+    ASSERT_TRUE(MakeDiskPicture(menu, picture, error)) << error;
+    WriteFile(dir / "screen_1.zv0", picture.file);
+    MenuScreens screens;
+    ASSERT_TRUE(RenderMenuScreens(dir / "screen_1.zv0", 1, screens, error)) << error;
+
+    // As the menu shows it against what was quantised, markers left out (they are black on
+    // purpose); and outside the panels, title and hint, against the background scaled.
+    std::vector<uint8_t> markers(MenuPixelCount, 0);
+    std::vector<uint8_t> drawnOver(MenuPixelCount, 0);
+    const RgbImage scaled = CoverMenuScreen(sky);
+    for (int i = 0; i < MenuPixelCount; ++i) {
+        for (int item = 0; item < MenuItemCount; ++item) {
+            markers[i] = markers[i] || picture.layout.markers[item].Has(i);
+            drawnOver[i] = drawnOver[i] || picture.layout.items[item].Has(i);
+        }
+        drawnOver[i] =
+            drawnOver[i] || std::memcmp(&scaled.rgb[3 * i], &picture.artwork.rgb[3 * i], 3) != 0;
+    }
+    const ColourError quantised = CompareImages(picture.artwork, screens.full, &markers);
+    const ColourError background = CompareImages(scaled, screens.full, &drawnOver);
+    std::printf("colour error as the menu shows it: %.2f mean, %.2f max against the artwork; "
+                "%.2f mean, %.2f max against the background where nothing is drawn\n",
+                quantised.mean, quantised.max, background.mean, background.max);
+    EXPECT_LT(quantised.mean, 6.0);
+    EXPECT_LT(quantised.max, 60.0);
+    EXPECT_LT(background.mean, 6.0);
+}
+
+TEST(DiskPicture, ScalesAndCropsTheBackgroundToTheScreen) {
+    // 960x300, left two thirds red: scaled by 2/3 to 640x200, 160 pixels cropped each side.
+    RgbImage wide{960, 300, std::vector<uint8_t>(960 * 300 * 3, 0)};
+    for (int i = 0; i < 960 * 300; ++i) {
+        wide.rgb[3 * i + (i % 960 < 480 ? 0 : 2)] = 255;
+    }
+    const RgbImage out = CoverMenuScreen(wide);
+    ASSERT_EQ(out.width, 320);
+    ASSERT_EQ(out.height, 200);
+    EXPECT_EQ(out.At(158, 100)[0], 255);
+    EXPECT_EQ(out.At(161, 100)[2], 255);
+    EXPECT_EQ(out.At(161, 100)[0], 0);
+}
+
+TEST(DiskPicture, ABackgroundThatCannotBeReadIsReported) {
+    const MenuFile menu = ParsedMenu("background = /nonexistent/sky.png\n" + Items);
+    DiskPicture picture;
+    std::string error;
+    EXPECT_FALSE(MakeDiskPicture(menu, picture, error));
+    EXPECT_NE(error.find("/nonexistent/sky.png"), std::string::npos) << error;
+}
+
+// ---- the disk -------------------------------------------------------------------------------
+
+TEST(Disk, OrderRunnerHoldsItem4sLines) {
+    const DosPrograms programs = BuiltDosPrograms();
+    std::vector<uint8_t> program;
+    std::string error;
+    ASSERT_TRUE(OrderRunnerWithLines(programs.orderRunner, {"cd \\x", "game"}, program, error))
+        << error;
+    const std::string expected = "\x09 /C cd \\x\x08 /C game" + std::string(1, '\0');
+    const std::string stored(program.end() - static_cast<long>(expected.size()), program.end());
+    EXPECT_EQ(stored, expected);
+    EXPECT_EQ(
+        std::vector<uint8_t>(program.begin(), program.begin() + 100),
+        std::vector<uint8_t>(programs.orderRunner.begin(), programs.orderRunner.begin() + 100));
+    EXPECT_FALSE(OrderRunnerWithLines(
+        programs.orderRunner, std::vector<std::string>(80, std::string(120, 'x')), program, error));
+    EXPECT_NE(error.find("the order runner holds"), std::string::npos) << error;
+}
+
+TEST(Disk, ItemBatchFilesCallProgramsAndFindTheWayBack) {
+    const MenuFile menu = ParsedMenu("[1]\nlabel = A > B\nrun = cd \\games\nrun = game /x\n"
+                                     "[2]\nlabel = b\nrun = b\n[3]\nlabel = c\nrun = d:\n"
+                                     "after = prompt\n[4]\nlabel = d\n");
+    const DosPrograms programs = BuiltDosPrograms();
+    std::vector<DiskFile> files;
+    std::string error;
+    ASSERT_TRUE(DiskFiles(menu, {1, 2, 3}, programs, files, error)) << error;
+    std::map<std::string, Bytes> byName;
+    for (const DiskFile& file : files) {
+        byName[file.name] = file.bytes;
+    }
+    const auto text = [&](const std::string& name) {
+        return std::string(byName[name].begin(), byName[name].end());
+    };
+    EXPECT_EQ(byName.size(), 10u);
+    EXPECT_EQ(byName["MENU.COM"], programs.menu);
+    EXPECT_EQ(byName["SCREEN_1.ZV0"], (Bytes{1, 2, 3}));
+    EXPECT_EQ(byName["ORDER.EXE"], programs.orderDemo); // item 4 without run lines
+    EXPECT_EQ(byName["ZVHOME.COM"], programs.home);
+    EXPECT_EQ(text("ZVFILE01.BAT"),
+              "@echo off\r\nrem Item 1\r\ncd \\games\r\ncall game /x\r\n"
+              "rem Back to the menu's drive and folder, wherever the lines went.\r\n"
+              "%ZVDRIVE%\r\ncd %ZVHOME%\r\nzvfile00 %1 %2 %3\r\n");
+    EXPECT_NE(text("ZVFILE03.BAT").find("d:\r\nrem Back"), std::string::npos);
+    EXPECT_NE(text("ZVFILE03.BAT").find("cd %ZVHOME%\r\necho Type TAMROK"), std::string::npos);
+    EXPECT_EQ(text("ZVFILE03.BAT").find("zvfile00"), std::string::npos);
+    EXPECT_NE(text("README.TXT").find("ZVFILE01.BAT   item 1: A > B"), std::string::npos);
+}
+
+std::vector<std::string> Listing(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(Disk, WritesTheFolderAndImageInPlaceOrNothing) {
+    ScratchDir dir;
+    const std::vector<DiskFile> files = {{"A.TXT", {'a'}}, {"B.BAT", {'b'}}};
+    std::string error;
+    ASSERT_TRUE(WriteDisk(files, dir / "out", dir / "disk.img", false, error)) << error;
+    EXPECT_EQ(Listing(dir / "out"), (std::vector<std::string>{"A.TXT", "B.BAT"}));
+    EXPECT_EQ(std::filesystem::file_size(dir / "disk.img"), 1474560u);
+    EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"disk.img", "out"}));
+
+    // Not empty: refused without --force, and nothing changes.
+    const std::vector<DiskFile> other = {{"C.TXT", {'c'}}};
+    EXPECT_FALSE(WriteDisk(other, dir / "out", "", false, error));
+    EXPECT_NE(error.find("not empty: give --force"), std::string::npos) << error;
+    EXPECT_FALSE(WriteDisk(other, dir / "new", dir / "disk.img", false, error));
+    EXPECT_NE(error.find("disk.img exists"), std::string::npos) << error;
+    EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"disk.img", "out"}));
+    // With --force the old folder is replaced whole.
+    ASSERT_TRUE(WriteDisk(other, dir / "out/", dir / "disk.img", true, error)) << error;
+    EXPECT_EQ(Listing(dir / "out"), std::vector<std::string>{"C.TXT"});
+    EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"disk.img", "out"}));
+    // An image inside the folder is refused.
+    EXPECT_FALSE(WriteDisk(other, dir / "out", dir / "out/sub/disk.img", true, error));
+    EXPECT_NE(error.find("put the image outside the folder"), std::string::npos) << error;
+    // An image that cannot be made leaves no folder behind.
+    EXPECT_FALSE(WriteDisk(files, dir / "fresh", dir / "missing/disk.img", false, error));
+    EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"disk.img", "out"}));
+}
+
+TEST(Disk, CommandReportsTheLineAndWritesNothing) {
+    ScratchDir dir;
+    WriteFile(dir / "menu.txt", "title = x\n[1]\nlabel = a\nrun = a\n[2]\nlabel = b\n");
+    const std::string command = "'" MENU_DISK_PATH "' '" + (dir / "menu.txt") + "' '" +
+                                (dir / "out") + "' --image '" + (dir / "d.img") + "' 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[512] = {};
+    const size_t n = fread(buffer, 1, sizeof buffer - 1, pipe);
+    const int status = pclose(pipe);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(std::string(buffer, n), "menu-disk: " + (dir / "menu.txt") +
+                                          ":5: item [2] has no run lines: give at least one\n");
+    EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"menu.txt"});
+}
+
+} // namespace

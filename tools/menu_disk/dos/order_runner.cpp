@@ -1,0 +1,98 @@
+// The order program of a menu-disk disk whose item 4 has run lines (ORDER.EXE, a .COM image):
+// switches to text mode, runs each line through the command interpreter named by COMSPEC
+// ("COMSPEC /C line"), puts the drive and folder back as they were, so that the menu finds
+// its picture again, and returns to the menu.
+//
+// menu-disk stores the lines after the program: at the heap's place, as a length byte and the
+// line's bytes each, ended by a zero length. The header below tells it where and how much.
+#include "tests/dos/dosrt.h"
+
+// The stack lies among the variables, so that the program needs its memory only up to the end
+// of its lines and gives the rest to the programs it runs.
+extern "C" {
+uint8_t runnerStack[2048];
+}
+DOS_HELPER_START_WITH_STACK(runnerStack + 2048)
+
+asm(R"(
+    .section .rodata
+    .globl runLinesHeader
+runLinesHeader:
+    .ascii "MENU-DISK RUN LINES"
+    .word __heap_start
+    .word __heap_end
+)");
+
+extern "C" {
+extern const uint8_t __heap_start[];
+}
+
+// The value of NAME in the environment (at most 79 bytes), or an empty string.
+static const char* Environment(const char* name) {
+    static char value[80];
+    const uint16_t environment =
+        static_cast<uint16_t>(PeekFar(CodeSegment(), 0x2C) | PeekFar(CodeSegment(), 0x2D) << 8);
+    for (uint16_t at = 0; PeekFar(environment, at) != 0; ++at) {
+        uint16_t i = 0;
+        while (name[i] != '\0' && PeekFar(environment, static_cast<uint16_t>(at + i)) == name[i]) {
+            ++i;
+        }
+        at = static_cast<uint16_t>(at + i);
+        if (name[i] == '\0' && PeekFar(environment, at) == '=') {
+            uint16_t n = 0;
+            while (PeekFar(environment, ++at) != 0 && n < 79) {
+                value[n++] = static_cast<char>(PeekFar(environment, at));
+            }
+            value[n] = '\0';
+            return value;
+        }
+        while (PeekFar(environment, at) != 0) {
+            ++at;
+        }
+    }
+    value[0] = '\0';
+    return value;
+}
+
+uint8_t ProgramMain() {
+    Registers r = {0x0003, 0, 0, 0, 0, 0}; // 80x25 text
+    Video(r);
+    const uint8_t* end = __heap_start;
+    while (*end != 0) {
+        end += 1 + *end;
+    }
+    r = Registers{0x4A00, static_cast<uint16_t>((Near(end) + 1u + 15u) / 16u), 0, 0, 0, 0};
+    Dos(r);
+    r = Registers{0x1900, 0, 0, 0, 0, 0};
+    Dos(r);
+    const uint16_t drive = r.ax & 0xFF;
+    static char folder[68] = "\\";
+    r = Registers{0x4700, 0, 0, 0, Near(folder + 1), 0};
+    Dos(r);
+    const char* comspec = Environment("COMSPEC");
+    for (const uint8_t* line = __heap_start; *line != 0; line += 1 + *line) {
+        static char tail[128];
+        uint16_t n = 0;
+        for (; n < *line && n < 127; ++n) {
+            tail[n] = static_cast<char>(line[1 + n]);
+        }
+        tail[n] = '\0';
+        const uint16_t error = comspec[0] == '\0' ? 2 : RunChild(comspec, tail);
+        if (error != 0) {
+            char number[12];
+            Write(1, "ORDER: cannot start the command interpreter ");
+            Write(1, comspec[0] == '\0' ? "(COMSPEC is not set)" : comspec);
+            Write(1, ", DOS error ");
+            Write(1, Decimal(error, number));
+            Write(1, ". Press a key.\r\n");
+            uint16_t ax = 0;
+            asm volatile("int $0x16" : "+a"(ax) : : "cc");
+            break;
+        }
+    }
+    r = Registers{0x0E00, 0, 0, drive, 0, 0};
+    Dos(r);
+    r = Registers{0x3B00, 0, 0, Near(folder), 0, 0};
+    Dos(r);
+    return 0;
+}
