@@ -156,13 +156,12 @@ const uint8_t FirstCriticalError = 150;
 const uint8_t HeapOverflow = 203;
 
 // Writes the run-time error report through DOS, so that redirected output catches it, and
-// ends the program. The address is where the failing service was called from.
-[[noreturn]] void RunTimeError(uint8_t code, const void* returnAddress) {
+// ends the program. The address is that of the check that failed, inside the service.
+[[noreturn]] __attribute__((noinline)) void RunTimeError(uint8_t code) {
     LeaveGraphics();
     char report[RunTimeErrorReportSize];
     const uint16_t length =
-        FormatRunTimeError(report, code, CodeSegment(),
-                           static_cast<uint16_t>(reinterpret_cast<uint32_t>(returnAddress)));
+        FormatRunTimeError(report, code, CodeSegment(), Near(__builtin_return_address(0)));
     uint16_t ax = 0x4000; // write to standard output
     asm volatile("pushl %%ebp\n\tint $0x21\n\tpopl %%ebp"
                  : "+a"(ax)
@@ -174,7 +173,7 @@ const uint8_t HeapOverflow = 203;
 // Runs a DOS file call, int 21h with ax, bx, cx and dx; on failure ends with its error: the
 // critical error when the critical-error handler saw one during the call, the DOS error code
 // otherwise. Returns dx:ax.
-uint32_t FileCall(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx, const void* caller) {
+uint32_t FileCall(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
     criticalError = 0;
     bool carry;
     // Some DOS versions do not keep BP.
@@ -185,8 +184,7 @@ uint32_t FileCall(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx, const void
     if (carry) {
         const uint8_t critical = criticalError;
         RunTimeError(critical != 0 ? static_cast<uint8_t>(FirstCriticalError + critical - 1)
-                                   : static_cast<uint8_t>(ax),
-                     caller);
+                                   : static_cast<uint8_t>(ax));
     }
     return static_cast<uint32_t>(dx) << 16 | ax;
 }
@@ -262,24 +260,24 @@ const uint16_t TextBufferSize = 128;
 char textBuffer[TextBufferSize];
 uint16_t textBuffered;
 
-void FlushText(FileHandle file, const void* caller) {
+void FlushText(FileHandle file) {
     if (textBuffered == 0) {
         return;
     }
     const uint16_t written =
-        static_cast<uint16_t>(FileCall(0x4000, file, textBuffered, Near(textBuffer), caller));
+        static_cast<uint16_t>(FileCall(0x4000, file, textBuffered, Near(textBuffer)));
     const bool complete = written == textBuffered;
     textBuffered = 0;
     if (!complete) {
-        RunTimeError(DiskWriteError, caller);
+        RunTimeError(DiskWriteError);
     }
 }
 
-void AddText(FileHandle file, const char* text, const void* caller) {
+void AddText(FileHandle file, const char* text) {
     for (; *text != '\0'; ++text) {
         textBuffer[textBuffered++] = *text;
         if (textBuffered == TextBufferSize) {
-            FlushText(file, caller);
+            FlushText(file);
         }
     }
 }
@@ -291,8 +289,6 @@ uint8_t* heapTop = __heap_start;
 } // namespace
 
 // ---- The machine services -------------------------------------------------------------------
-
-#define CALLER __builtin_return_address(0)
 
 const FarPointer displayWindow = {0x0000, 0xA000};
 
@@ -368,60 +364,57 @@ FileHandle OpenBlockFile(const char* name) {
     // Access mode 0, read only, so that a read-only picture loads.
     DosName dosName;
     ShortName(name, dosName);
-    return static_cast<FileHandle>(FileCall(0x3D00, 0, 0, Near(dosName.text), CALLER));
+    return static_cast<FileHandle>(FileCall(0x3D00, 0, 0, Near(dosName.text)));
 }
 
 int32_t BlockFileSize(FileHandle file) {
-    const void* caller = CALLER;
-    const uint32_t position = FileCall(0x4201, file, 0, 0, caller); // where the file stands now
-    const uint32_t size = FileCall(0x4202, file, 0, 0, caller);     // its end
-    FileCall(0x4200, file, static_cast<uint16_t>(position >> 16), static_cast<uint16_t>(position),
-             caller);
+    const uint32_t position = FileCall(0x4201, file, 0, 0); // where the file stands now
+    const uint32_t size = FileCall(0x4202, file, 0, 0);     // its end
+    FileCall(0x4200, file, static_cast<uint16_t>(position >> 16), static_cast<uint16_t>(position));
     return static_cast<int32_t>(size);
 }
 
 void SeekBlockFile(FileHandle file, int32_t position) {
     const uint32_t p = static_cast<uint32_t>(position);
-    FileCall(0x4200, file, static_cast<uint16_t>(p >> 16), static_cast<uint16_t>(p), CALLER);
+    FileCall(0x4200, file, static_cast<uint16_t>(p >> 16), static_cast<uint16_t>(p));
 }
 
 void ReadBlockFile(FileHandle file, void* buffer, uint16_t count) {
     if (count == 0) {
         return;
     }
-    if (static_cast<uint16_t>(FileCall(0x3F00, file, count, Near(buffer), CALLER)) != count) {
-        RunTimeError(ReadPastEnd, CALLER);
+    if (static_cast<uint16_t>(FileCall(0x3F00, file, count, Near(buffer))) != count) {
+        RunTimeError(ReadPastEnd);
     }
 }
 
 void CloseBlockFile(FileHandle file) {
-    FileCall(0x3E00, file, 0, 0, CALLER);
+    FileCall(0x3E00, file, 0, 0);
 }
 
 FileHandle CreateTextFile(const char* name) {
     DosName dosName;
     ShortName(name, dosName);
     textBuffered = 0;
-    return static_cast<FileHandle>(FileCall(0x3C00, 0, 0, Near(dosName.text), CALLER));
+    return static_cast<FileHandle>(FileCall(0x3C00, 0, 0, Near(dosName.text)));
 }
 
 void WriteText(FileHandle file, const char* text) {
-    AddText(file, text, CALLER);
+    AddText(file, text);
 }
 
 void WriteLineEnd(FileHandle file) {
-    AddText(file, "\r\n", CALLER);
+    AddText(file, "\r\n");
 }
 
 void CloseTextFile(FileHandle file) {
-    const void* caller = CALLER;
-    FlushText(file, caller);
-    FileCall(0x3E00, file, 0, 0, caller);
+    FlushText(file);
+    FileCall(0x3E00, file, 0, 0);
 }
 
 void* TakeHeap(uint16_t size) {
     if (size > __heap_end - heapTop) {
-        RunTimeError(HeapOverflow, CALLER);
+        RunTimeError(HeapOverflow);
     }
     // Handed out cleared, so that a short read into it leaves the same bytes on every run.
     void* const block = __builtin_memset(heapTop, 0, size);
