@@ -6,14 +6,19 @@
 // Item j is drawn in colours 32j to 32j+31; colour 32j+1 is its marker.
 static const uint16_t BandBytes = 96;
 
+// Scales count colour bytes by factor/32, truncating.
+static void Scale(uint8_t* bytes, uint16_t count, int16_t factor) {
+    for (uint16_t i = 0; i < count; ++i) {
+        bytes[i] = static_cast<uint8_t>(bytes[i] * factor / 32);
+    }
+}
+
 void ComposeFrame(int16_t frameCounter) {
     workPalette = picturePalette;
     for (int16_t item = 1; item <= ItemCount; ++item) {
         uint8_t* const band = workPalette.bytes + BandBytes * item;
         if (item != selection) {
-            for (uint16_t i = 0; i < BandBytes; ++i) {
-                band[i] = static_cast<uint8_t>(band[i] * 5 / 8);
-            }
+            Scale(band, BandBytes, 20); // 5/8
         } else {
             // A triangle from 32/32 down to 24/32 and back with a period of 16 frames; the AND
             // works on the 16-bit pattern, so the pulse runs on unchanged after a wrap.
@@ -21,19 +26,14 @@ void ComposeFrame(int16_t frameCounter) {
             if (phase < 0) {
                 phase = static_cast<int16_t>(-phase);
             }
-            const int16_t factor = static_cast<int16_t>(24 + phase);
-            for (uint16_t i = 0; i < BandBytes; ++i) {
-                band[i] = static_cast<uint8_t>(band[i] * factor / 32);
-            }
+            Scale(band, BandBytes, static_cast<int16_t>(24 + phase));
             band[3] = 63;
             band[4] = 63;
             band[5] = 63;
         }
     }
     if (frameCounter >= 0 && frameCounter <= 31) {
-        for (uint16_t i = 0; i < sizeof workPalette.bytes; ++i) {
-            workPalette.bytes[i] = static_cast<uint8_t>(workPalette.bytes[i] * frameCounter / 32);
-        }
+        Scale(workPalette.bytes, sizeof workPalette.bytes, frameCounter);
     }
 }
 

@@ -170,10 +170,12 @@ const uint8_t HeapOverflow = 203;
     Terminate(code);
 }
 
-// Runs a DOS file call, int 21h with ax, bx, cx and dx; on failure ends with its error: the
-// critical error when the critical-error handler saw one during the call, the DOS error code
-// otherwise. Returns dx:ax.
-uint32_t FileCall(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
+// Runs a DOS file call, int 21h with ax, bx and cx:dx (a seek position, or a count and an
+// address: see CountAndAddress); on failure ends with its error: the critical error when the
+// critical-error handler saw one during the call, the DOS error code otherwise. Returns dx:ax.
+uint32_t FileCall(uint16_t ax, uint16_t bx, uint32_t cxdx) {
+    uint16_t cx = static_cast<uint16_t>(cxdx >> 16);
+    uint16_t dx = static_cast<uint16_t>(cxdx);
     criticalError = 0;
     bool carry;
     // Some DOS versions do not keep BP.
@@ -187,6 +189,11 @@ uint32_t FileCall(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
                                    : static_cast<uint8_t>(ax));
     }
     return static_cast<uint32_t>(dx) << 16 | ax;
+}
+
+// cx:dx for a file call that takes a count in cx and an address in dx.
+uint32_t CountAndAddress(uint16_t count, const void* address) {
+    return static_cast<uint32_t>(count) << 16 | Near(address);
 }
 
 // File names are used up to their first 79 bytes.
@@ -265,7 +272,7 @@ void FlushText(FileHandle file) {
         return;
     }
     const uint16_t written =
-        static_cast<uint16_t>(FileCall(0x4000, file, textBuffered, Near(textBuffer)));
+        static_cast<uint16_t>(FileCall(0x4000, file, CountAndAddress(textBuffered, textBuffer)));
     const bool complete = written == textBuffered;
     textBuffered = 0;
     if (!complete) {
@@ -364,39 +371,38 @@ FileHandle OpenBlockFile(const char* name) {
     // Access mode 0, read only, so that a read-only picture loads.
     DosName dosName;
     ShortName(name, dosName);
-    return static_cast<FileHandle>(FileCall(0x3D00, 0, 0, Near(dosName.text)));
+    return static_cast<FileHandle>(FileCall(0x3D00, 0, Near(dosName.text)));
 }
 
 int32_t BlockFileSize(FileHandle file) {
-    const uint32_t position = FileCall(0x4201, file, 0, 0); // where the file stands now
-    const uint32_t size = FileCall(0x4202, file, 0, 0);     // its end
-    FileCall(0x4200, file, static_cast<uint16_t>(position >> 16), static_cast<uint16_t>(position));
+    const uint32_t position = FileCall(0x4201, file, 0); // where the file stands now
+    const uint32_t size = FileCall(0x4202, file, 0);     // its end
+    FileCall(0x4200, file, position);
     return static_cast<int32_t>(size);
 }
 
 void SeekBlockFile(FileHandle file, int32_t position) {
-    const uint32_t p = static_cast<uint32_t>(position);
-    FileCall(0x4200, file, static_cast<uint16_t>(p >> 16), static_cast<uint16_t>(p));
+    FileCall(0x4200, file, static_cast<uint32_t>(position));
 }
 
 void ReadBlockFile(FileHandle file, void* buffer, uint16_t count) {
     if (count == 0) {
         return;
     }
-    if (static_cast<uint16_t>(FileCall(0x3F00, file, count, Near(buffer))) != count) {
+    if (static_cast<uint16_t>(FileCall(0x3F00, file, CountAndAddress(count, buffer))) != count) {
         RunTimeError(ReadPastEnd);
     }
 }
 
 void CloseBlockFile(FileHandle file) {
-    FileCall(0x3E00, file, 0, 0);
+    FileCall(0x3E00, file, 0);
 }
 
 FileHandle CreateTextFile(const char* name) {
     DosName dosName;
     ShortName(name, dosName);
     textBuffered = 0;
-    return static_cast<FileHandle>(FileCall(0x3C00, 0, 0, Near(dosName.text)));
+    return static_cast<FileHandle>(FileCall(0x3C00, 0, Near(dosName.text)));
 }
 
 void WriteText(FileHandle file, const char* text) {
@@ -409,7 +415,7 @@ void WriteLineEnd(FileHandle file) {
 
 void CloseTextFile(FileHandle file) {
     FlushText(file);
-    FileCall(0x3E00, file, 0, 0);
+    FileCall(0x3E00, file, 0);
 }
 
 void* TakeHeap(uint16_t size) {
