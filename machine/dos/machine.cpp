@@ -51,14 +51,22 @@ void RestoreVectors() {
     }
 }
 
+// cx and dx passed as one 32-bit argument, so that a call's arguments all go in registers.
+uint32_t CxDx(uint16_t cx, uint16_t dx) {
+    return static_cast<uint32_t>(cx) << 16 | dx;
+}
+
 // ---- Text screen ----------------------------------------------------------------------------
 
 uint8_t startAttribute;
 uint8_t attribute;
 uint8_t videoPage;
 
-// Int 10h with ax, bx, cx and dx; returns dx:ax. Some video BIOSes destroy BP while scrolling.
-uint32_t VideoCall(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
+// Int 10h with ax, bx and cx:dx (see CxDx); returns dx:ax. Some video BIOSes destroy BP while
+// scrolling. Out of line: every call site is then just the loading of three registers.
+__attribute__((noinline)) uint32_t VideoCall(uint16_t ax, uint16_t bx, uint32_t cxdx) {
+    uint16_t cx = static_cast<uint16_t>(cxdx >> 16);
+    uint16_t dx = static_cast<uint16_t>(cxdx);
     asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
                  : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx)
                  :
@@ -103,18 +111,17 @@ uint8_t Rows() {
 
 // The cursor as dh = row, dl = column, both 0-based.
 uint16_t CursorPosition() {
-    return static_cast<uint16_t>(VideoCall(0x0300, static_cast<uint16_t>(videoPage << 8), 0, 0) >>
-                                 16);
+    return static_cast<uint16_t>(VideoCall(0x0300, static_cast<uint16_t>(videoPage << 8), 0) >> 16);
 }
 
 void PlaceCursor(uint8_t column, uint8_t row) {
-    VideoCall(0x0200, static_cast<uint16_t>(videoPage << 8), 0,
+    VideoCall(0x0200, static_cast<uint16_t>(videoPage << 8),
               static_cast<uint16_t>(row << 8 | column));
 }
 
 // Scrolls the whole screen up by lines in the current attribute; 0 blanks it.
 void ScrollScreen(uint8_t lines) {
-    VideoCall(static_cast<uint16_t>(0x0600 | lines), static_cast<uint16_t>(attribute << 8), 0,
+    VideoCall(static_cast<uint16_t>(0x0600 | lines), static_cast<uint16_t>(attribute << 8),
               static_cast<uint16_t>((Rows() - 1) << 8 | (Columns() - 1)));
 }
 
@@ -127,7 +134,7 @@ void PutCharacter(char c) {
     } else {
         if (c != '\n') {
             VideoCall(static_cast<uint16_t>(0x0900 | static_cast<uint8_t>(c)),
-                      static_cast<uint16_t>(videoPage << 8 | attribute), 1, 0);
+                      static_cast<uint16_t>(videoPage << 8 | attribute), CxDx(1, 0));
             if (++column < Columns()) {
                 PlaceCursor(column, row);
                 return;
@@ -170,9 +177,9 @@ const uint8_t HeapOverflow = 203;
     Terminate(code);
 }
 
-// Runs a DOS file call, int 21h with ax, bx and cx:dx (a seek position, or a count and an
-// address: see CountAndAddress); on failure ends with its error: the critical error when the
-// critical-error handler saw one during the call, the DOS error code otherwise. Returns dx:ax.
+// Runs a DOS file call, int 21h with ax, bx and cx:dx (see CxDx; a seek position is cx:dx as
+// it stands); on failure ends with its error: the critical error when the critical-error
+// handler saw one during the call, the DOS error code otherwise. Returns dx:ax.
 uint32_t FileCall(uint16_t ax, uint16_t bx, uint32_t cxdx) {
     uint16_t cx = static_cast<uint16_t>(cxdx >> 16);
     uint16_t dx = static_cast<uint16_t>(cxdx);
@@ -189,11 +196,6 @@ uint32_t FileCall(uint16_t ax, uint16_t bx, uint32_t cxdx) {
                                    : static_cast<uint8_t>(ax));
     }
     return static_cast<uint32_t>(dx) << 16 | ax;
-}
-
-// cx:dx for a file call that takes a count in cx and an address in dx.
-uint32_t CountAndAddress(uint16_t count, const void* address) {
-    return static_cast<uint32_t>(count) << 16 | Near(address);
 }
 
 // File names are used up to their first 79 bytes.
@@ -272,7 +274,7 @@ void FlushText(FileHandle file) {
         return;
     }
     const uint16_t written =
-        static_cast<uint16_t>(FileCall(0x4000, file, CountAndAddress(textBuffered, textBuffer)));
+        static_cast<uint16_t>(FileCall(0x4000, file, CxDx(textBuffered, Near(textBuffer))));
     const bool complete = written == textBuffered;
     textBuffered = 0;
     if (!complete) {
@@ -304,10 +306,10 @@ void StartMachine() {
     if (!IsTextMode(CurrentMode())) {
         // The BIOS alone: it clears the screen in its own attribute, 07h, which is then the one
         // found under the cursor. (The text layer's clear would use the attribute not read yet.)
-        VideoCall(0x0003, 0, 0, 0);
+        VideoCall(0x0003, 0, 0);
         VideoState();
     }
-    const uint32_t cell = VideoCall(0x0800, static_cast<uint16_t>(videoPage << 8), 0, 0);
+    const uint32_t cell = VideoCall(0x0800, static_cast<uint16_t>(videoPage << 8), 0);
     startAttribute = static_cast<uint8_t>((cell >> 8) & 0x7F);
     attribute = startAttribute;
     DetectTimerMode();
@@ -389,7 +391,7 @@ void ReadBlockFile(FileHandle file, void* buffer, uint16_t count) {
     if (count == 0) {
         return;
     }
-    if (static_cast<uint16_t>(FileCall(0x3F00, file, CountAndAddress(count, buffer))) != count) {
+    if (static_cast<uint16_t>(FileCall(0x3F00, file, CxDx(count, Near(buffer)))) != count) {
         RunTimeError(ReadPastEnd);
     }
 }
@@ -474,7 +476,7 @@ int16_t RunProgram(const char* path, const char* tail) {
 }
 
 void SetVideoMode(uint8_t mode) {
-    VideoCall(mode, 0, 0, 0);
+    VideoCall(mode, 0, 0);
     if (mode != 0x13) {
         VideoState();
         attribute = startAttribute;
