@@ -12,9 +12,7 @@ uint16_t FormatRunTimeError(char (&out)[RunTimeErrorReportSize], uint8_t code, u
                             uint16_t offset) {
     // The report with its fields at fixed places: the code at 14, segment and offset at 21, 26.
     static const char report[] = "Runtime error 000 at 0000:0000.\r\n";
-    for (uint16_t i = 0; i < sizeof report; ++i) {
-        out[i] = report[i];
-    }
+    __builtin_memcpy(out, report, sizeof report);
     out[14] = static_cast<char>('0' + code / 100);
     out[15] = static_cast<char>('0' + code / 10 % 10);
     out[16] = static_cast<char>('0' + code % 10);
