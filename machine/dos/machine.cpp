@@ -14,21 +14,23 @@ namespace {
 // The vectors the program hooks, in the order of savedVectors, and its handlers for them.
 const uint8_t hookedVectors[3] = {0x1B, 0x23, 0x24}; // Ctrl-Break, Ctrl-C, critical error
 void (*const handlers[3])() = {CtrlBreakHandler, ControlCHandler, CriticalErrorHandler};
+uint16_t handlerVectors[3][2]; // the handlers as (offset, segment), like savedVectors
 bool vectorsHooked;
 
-void SetVector(uint8_t number, uint16_t offset, uint16_t segment) {
-    asm volatile("pushw %%ds\n\tmovw %w2, %%ds\n\tint $0x21\n\tpopw %%ds"
-                 :
-                 : "a"(static_cast<uint16_t>(0x2500 | number)), "d"(offset), "c"(segment)
-                 : "memory");
+// Sets the hooked vectors to the (offset, segment) pairs of vectors.
+void SetVectors(const uint16_t (&vectors)[3][2]) {
+    for (uint16_t i = 0; i < 3; ++i) {
+        asm volatile("pushw %%ds\n\tmovw %w2, %%ds\n\tint $0x21\n\tpopw %%ds"
+                     :
+                     : "a"(static_cast<uint16_t>(0x2500 | hookedVectors[i])), "d"(vectors[i][0]),
+                       "c"(vectors[i][1])
+                     : "memory");
+    }
 }
 
 // Puts the program's own handlers in place.
 void HookVectors() {
-    for (uint16_t i = 0; i < 3; ++i) {
-        SetVector(hookedVectors[i], Near(reinterpret_cast<const void*>(handlers[i])),
-                  CodeSegment());
-    }
+    SetVectors(handlerVectors);
     vectorsHooked = true;
 }
 
@@ -38,15 +40,15 @@ void SaveAndHookVectors() {
         asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %w1\n\tpopw %%es"
                      : "=b"(savedVectors[i][0]), "=r"(savedVectors[i][1])
                      : "a"(static_cast<uint16_t>(0x3500 | hookedVectors[i])));
+        handlerVectors[i][0] = Near(reinterpret_cast<const void*>(handlers[i]));
+        handlerVectors[i][1] = CodeSegment();
     }
     HookVectors();
 }
 
 void RestoreVectors() {
     if (vectorsHooked) {
-        for (uint16_t i = 0; i < 3; ++i) {
-            SetVector(hookedVectors[i], savedVectors[i][0], savedVectors[i][1]);
-        }
+        SetVectors(savedVectors);
         vectorsHooked = false;
     }
 }
