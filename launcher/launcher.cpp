@@ -27,10 +27,12 @@ static void WriteLaunchScript() {
     const FileHandle script = CreateTextFile("zvfile05.bat");
     WriteLine(script, "@echo off");
     if (selection >= 1 && selection <= 3) {
-        char target[] = "zvfile0N %1 %2 %3";
-        target[7] = static_cast<char>('0' + selection);
-        WriteLine(script, target);
-        WriteLine(script, "zvfile00 %1 %2 %3");
+        // The target program, then zvfile00, each with the script's first three arguments.
+        char line[] = "zvfile0N %1 %2 %3";
+        line[7] = static_cast<char>('0' + selection);
+        WriteLine(script, line);
+        line[7] = '0';
+        WriteLine(script, line);
     }
     CloseTextFile(script);
 }
