@@ -19,26 +19,27 @@ struct PictureFile {
     FileHandle file;
     uint8_t* buffer;
     int32_t remaining; // size - 128 - 8,192 x the blocks read so far
+    uint16_t next;     // the 0-based number of the next byte to take from the buffer
 };
 PictureFile in; // the picture being loaded
 
-// Reads the next block. Once remaining has gone below zero the file is exhausted: the full
-// block asked for then cannot be delivered and the read fails with run-time error 100.
-// No read ever puts more than one buffer's worth into the buffer.
+// Reads the next block; taking starts again at its first byte. Once remaining has gone below zero
+// the file is exhausted: the full block asked for then cannot be delivered and the read fails with
+// run-time error 100. No read ever puts more than one buffer's worth into the buffer.
 void Refill() {
     const int32_t count = in.remaining < 0 ? ReadBufferSize : MinLong(ReadBufferSize, in.remaining);
     ReadBlockFile(in.file, in.buffer, static_cast<uint16_t>(count));
     in.remaining -= ReadBufferSize;
+    in.next = 0;
 }
 
-// Takes the byte at next by the byte-taking rule: the buffer is refilled at once when its last
+// Takes the next byte by the byte-taking rule: the buffer is refilled at once when its last
 // byte is taken, so a run marker at the end of a block finds its value byte at the start of
 // the next one.
-uint8_t Take(uint16_t& next) {
-    const uint8_t b = in.buffer[next];
-    if (++next == ReadBufferSize) {
+uint8_t Take() {
+    const uint8_t b = in.buffer[in.next];
+    if (++in.next == ReadBufferSize) {
         Refill();
-        next = 0;
     }
     return b;
 }
@@ -51,22 +52,21 @@ uint8_t Take(uint16_t& next) {
 // A run is always written whole, even past the last pixel: at most 62 bytes land in the
 // invisible tail of the 65,536-byte window.
 void Decode(FarPointer target) {
-    uint16_t next = 0; // the 0-based number of the next byte to take
     uint16_t pixel = 0;
     while (pixel < PicturePixels) {
-        const uint16_t beforeLast = static_cast<uint16_t>(ReadBufferSize - 1 - next);
+        const uint16_t beforeLast = static_cast<uint16_t>(ReadBufferSize - 1 - in.next);
         const uint16_t left = static_cast<uint16_t>(PicturePixels - pixel);
-        const uint16_t literals = CopyFarBelow(target, pixel, in.buffer + next,
+        const uint16_t literals = CopyFarBelow(target, pixel, in.buffer + in.next,
                                                left < beforeLast ? left : beforeLast, RunMarker);
         pixel = static_cast<uint16_t>(pixel + literals);
-        next = static_cast<uint16_t>(next + literals);
+        in.next = static_cast<uint16_t>(in.next + literals);
         if (pixel >= PicturePixels) {
             break;
         }
-        const uint8_t b = Take(next);
+        const uint8_t b = Take();
         if (b >= RunMarker) {
             const uint8_t count = b & RunCountBits;
-            FillFar(target, pixel, Take(next), count);
+            FillFar(target, pixel, Take(), count);
             pixel = static_cast<uint16_t>(pixel + count);
         } else {
             PokeFar(target, pixel, b);
