@@ -4,21 +4,35 @@
 // exactly the bytes a plain model of the decoding rules leaves: in the display window, in both
 // palettes, and nowhere else in memory. (Where the file runs out, the directly written window
 // may also hold pixel data in the 71 bytes after the last decoded pixel.) Reads outside the read
-// buffer are caught by AddressSanitizer, as the buffer is a heap block of its own. Each input is
-// loaded twice: into the display window, which the simulated PC writes directly, and into a target
-// whose segment wraps within the picture, which goes through PokeFar and FillFar.
+// buffer are caught by AddressSanitizer, as the buffer is a heap block of its own; so are reads
+// and writes anywhere in the simulated PC's memory outside the target's 64 KiB segment, which
+// stays poisoned. Each input is loaded twice: into the display window, which the simulated PC
+// writes directly, and into a target whose segment wraps within the picture, which goes through
+// PokeFar and FillFar.
+//
+// Only what a load can change is reset between loads: the target's segment and the simulated
+// PC's small state. The picture file lives in a scratch directory in memory (/dev/shm) where the
+// machine has one. The model and the simulated PC are compiled without coverage feedback
+// (fuzz/not-explored.txt): the fuzzer explores the loader only.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <sanitizer/asan_interface.h>
+#include <sanitizer/common_interface_defs.h>
+
 #include <string>
-#include <vector>
 
 #include "display/palette.h"
 #include "display/picture.h"
 #include "machine/host/sim.h"
+
+#if !__has_feature(address_sanitizer)
+#error "the picture fuzz target relies on AddressSanitizer to guard the memory outside the target"
+#endif
 
 namespace {
 
@@ -36,6 +50,9 @@ struct Expected {
 
 // The decoding rules, written as plainly as possible over the file's bytes.
 void Model(const uint8_t* data, size_t size, Expected& e) {
+    e.decoded = 0;
+    memset(e.window, 0, sizeof e.window);
+    memset(e.palette, 0, sizeof e.palette);
     const int64_t fileSize = static_cast<int64_t>(size);
     int64_t position = 0;
     uint8_t buffer[8192] = {};
@@ -97,7 +114,6 @@ void Model(const uint8_t* data, size_t size, Expected& e) {
 }
 
 std::string directory;
-std::vector<uint8_t> canary;
 
 void RemoveDirectory() {
     unlink((directory + "/screen_1.zv0").c_str());
@@ -106,17 +122,25 @@ void RemoveDirectory() {
 
 void Fail(const char* what) {
     fprintf(stderr, "picture fuzz: %s\n", what);
+    RemoveDirectory();
     abort();
 }
 
-// Loads the file into target on a fresh simulated PC; everything outside the target's 64 KiB
-// segment holds the canary pattern beforehand, the segment itself zeros.
+uint8_t* Segment(FarPointer target) {
+    return sim::memory + (static_cast<uint32_t>(target.segment) << 4);
+}
+
+// Loads the file into target on a fresh simulated PC. The target's 64 KiB segment holds zeros
+// beforehand; every other byte of the simulated memory is poisoned, so that AddressSanitizer
+// stops the first access to it.
 sim::Result Load(FarPointer target) {
+    ASAN_POISON_MEMORY_REGION(sim::memory, sizeof sim::memory);
+    ASAN_UNPOISON_MEMORY_REGION(Segment(target), WindowSize);
+    memset(Segment(target), 0, WindowSize);
     sim::Config config;
     config.directory = directory;
+    config.clearMemory = false;
     return sim::Call(config, [target] {
-        memcpy(sim::memory, canary.data(), canary.size());
-        memset(sim::memory + (static_cast<uint32_t>(target.segment) << 4), 0, WindowSize);
         pictureTarget = target;
         LoadPicture("screen_1.zv0");
     });
@@ -139,16 +163,17 @@ void CheckEnd(const sim::Result& result, const Expected& e) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char pattern[] = "/tmp/picture-fuzz-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
+    struct stat info;
+    const bool shm = stat("/dev/shm", &info) == 0 && S_ISDIR(info.st_mode);
+    char pattern[] = "/dev/shm/picture-fuzz-XXXXXX";
+    char fallback[] = "/tmp/picture-fuzz-XXXXXX";
+    const char* made = mkdtemp(shm ? pattern : fallback);
+    if (made == nullptr) {
         Fail("no scratch directory");
     }
-    directory = pattern;
+    directory = made;
     atexit(RemoveDirectory);
-    canary.resize(sizeof sim::memory);
-    for (size_t i = 0; i < canary.size(); ++i) {
-        canary[i] = static_cast<uint8_t>((i * 131) ^ (i >> 8) ^ 0x5A);
-    }
+    __sanitizer_set_death_callback(RemoveDirectory);
     return 0;
 }
 
@@ -158,33 +183,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Fail("cannot write the picture file");
     }
     static Expected e;
-    e = Expected();
     Model(data, size, e);
 
-    // Into the display window: nothing outside it may change.
+    // Into the display window.
     const sim::Result direct = Load(displayWindow);
     CheckEnd(direct, e);
+    const uint8_t* const window = sim::memory + Window;
     const size_t after = e.decoded + 71 < WindowSize ? e.decoded + 71 : WindowSize;
-    if (memcmp(sim::memory + Window, e.window, e.decoded) != 0 ||
-        memcmp(sim::memory + Window + after, e.window + after, WindowSize - after) != 0) {
+    if (memcmp(window, e.window, e.decoded) != 0 ||
+        memcmp(window + after, e.window + after, WindowSize - after) != 0) {
         Fail("wrong bytes in the display window");
-    }
-    if (memcmp(sim::memory, canary.data(), Window) != 0 ||
-        memcmp(sim::memory + Window + WindowSize, canary.data() + Window + WindowSize,
-               canary.size() - Window - WindowSize) != 0) {
-        Fail("a write outside the display window");
     }
     if (direct.exitCode == -1 && sim::Current().heapUsed != 0) {
         Fail("the read buffer was not returned");
     }
 
-    // Into a wrapping segment, through the far-memory services.
+    // Into a wrapping segment, through the far-memory services: the window's first half lies
+    // in the segment's second half, and its second half wraps to the segment's start.
     const sim::Result far = Load(Wrapping);
     CheckEnd(far, e);
-    for (uint32_t i = 0; i < WindowSize; ++i) {
-        if (sim::memory[0x98000 + ((0x8000 + i) & 0xFFFF)] != e.window[i]) {
-            Fail("wrong bytes through the far-memory services");
-        }
+    const uint8_t* const segment = Segment(Wrapping);
+    const size_t half = WindowSize - Wrapping.offset;
+    if (memcmp(segment + Wrapping.offset, e.window, half) != 0 ||
+        memcmp(segment, e.window + half, WindowSize - half) != 0) {
+        Fail("wrong bytes through the far-memory services");
     }
     return 0;
 }

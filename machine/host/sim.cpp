@@ -340,7 +340,9 @@ Result Execute(const Config& config, const std::function<void()>& entry) {
         }
     }
     m.cursorLine = std::max(0, std::min(24, config.cursorRow - 1));
-    memset(memory, 0, sizeof memory);
+    if (config.clearMemory) {
+        memset(memory, 0, sizeof memory);
+    }
     ResetProgramState();
     if (setjmp(exitJump) == 0) {
         StartMachine();
@@ -381,25 +383,38 @@ uint8_t PortIn(uint16_t port) {
     return 0x00;
 }
 
+namespace {
+
+// Kept out of PortOut, which runs 768 times an upload.
+__attribute__((noinline)) void UploadDone() {
+    Machine& m = *machine;
+    const uint32_t n = ++m.result.uploads;
+    AddEvent(EventKind::Upload, static_cast<int32_t>(n));
+    if (m.config.recordDac) {
+        m.result.events.back().dac.assign(m.dac, m.dac + 768);
+    }
+    if (m.config.onUpload) {
+        m.config.onUpload(n);
+    }
+    CheckStall();
+}
+
+} // namespace
+
 void PortOut(uint16_t port, uint8_t value) {
     Machine& m = *machine;
     m.clockUs += PortAccessUs;
     if (port == 0x3C8) {
-        m.dacWritePosition = static_cast<uint16_t>(value * 3);
+        m.dacWritePosition = value * 3u;
         m.dataWritesSinceIndex = 0;
     } else if (port == 0x3C9) {
         m.dac[m.dacWritePosition] = value & 0x3F;
-        m.dacWritePosition = static_cast<uint16_t>((m.dacWritePosition + 1) % 768);
-        if (++m.dataWritesSinceIndex % 768 == 0) {
-            const uint32_t n = ++m.result.uploads;
-            AddEvent(EventKind::Upload, static_cast<int32_t>(n));
-            if (m.config.recordDac) {
-                m.result.events.back().dac.assign(m.dac, m.dac + 768);
-            }
-            if (m.config.onUpload) {
-                m.config.onUpload(n);
-            }
-            CheckStall();
+        if (++m.dacWritePosition == 768) {
+            m.dacWritePosition = 0;
+        }
+        if (++m.dataWritesSinceIndex == 768) {
+            m.dataWritesSinceIndex = 0;
+            UploadDone();
         }
     }
 }

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Shows that each fuzz target still finds what it is there for. For each planted fault it
+# copies the sources, plants the fault, builds the fuzz targets as `make fuzz-build` does, and
+# fuzzes the target from the seed corpus (as scripts/run-fuzz.sh does) for at most SECONDS; the
+# target must stop with the fault's report. Not part of `make test`.
+#
+#   scripts/fuzz-selftest.sh [WORK_DIR [SECONDS]]     # defaults: build-fuzz-selftest, 60
+#
+# The faults:
+#   refill-late-far     the far-memory loop refills the read buffer one byte late
+#   refill-late-direct  the same in the direct loop (skipped when the loader has none)
+#   past-item-4         the selection loop's Down moves past item 4
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mkdir -p "${1:-$top/build-fuzz-selftest}" && cd "${1:-$top/build-fuzz-selftest}" && pwd)
+seconds=${2:-60}
+failed=0
+
+# plant NAME TARGET FILE FROM TO EXPECTED [optional]
+plant() {
+    local name=$1 target=$2 file=$3 from=$4 to=$5 expected=$6 optional=${7:-}
+    local src="$work/$name/src" build="$work/$name/build" log="$work/$name/fuzz.log"
+    rm -rf "${work:?}/$name"
+    mkdir -p "$src"
+    (cd "$top" && git ls-files -z --cached --others --exclude-standard |
+        xargs -0 tar -c --ignore-failed-read 2>/dev/null) | tar -x -C "$src"
+    if ! grep -qF -- "$from" "$src/$file"; then
+        if [ -n "$optional" ]; then
+            echo "$name: skipped, $file has no '$from'"
+            return
+        fi
+        echo "$name: FAILED: cannot plant the fault, $file has no '$from'" >&2
+        failed=1
+        return
+    fi
+    FROM=$from TO=$to perl -0pi -e 's/\Q$ENV{FROM}\E/$ENV{TO}/g' "$src/$file"
+    make -s -C "$src" fuzz-build FUZZ_BUILD="$build" JOBS=2 >"$work/$name/build.log" 2>&1 || {
+        tail -20 "$work/$name/build.log" >&2
+        echo "$name: FAILED: the build with the fault failed" >&2
+        failed=1
+        return
+    }
+    local start end status=0
+    start=$(date +%s.%N)
+    FUZZ_TARGETS=$target FUZZ_REPLAY=0 nice -n 19 "$src/scripts/run-fuzz.sh" "$build" \
+        "$seconds" >/dev/null 2>&1 || status=$?
+    end=$(date +%s.%N)
+    cp "$build/fuzz-$target.log" "$log" 2>/dev/null || true
+    local when
+    when=$(grep -oE "^#[0-9]+" "$log" | tail -1 || true)
+    if [ "$status" -ne 0 ] && grep -qF -- "$expected" "$log"; then
+        printf '%s: found by %s-fuzz after %.1f s (last status line %s): %s\n' "$name" \
+            "$target" "$(echo "$end - $start" | bc)" "${when:-#0}" \
+            "$(grep -m1 -F -- "$expected" "$log" | cut -c1-120)"
+    else
+        echo "$name: FAILED: $target-fuzz did not find the fault in $seconds s (see $log)" >&2
+        failed=1
+    fi
+}
+
+plant refill-late-far picture display/picture.cpp \
+    'if (++next == ReadBufferSize) {' 'if (++next == ReadBufferSize + 1) {' \
+    'heap-buffer-overflow'
+plant refill-late-direct picture display/picture.cpp \
+    'if (next == in.buffer + (ReadBufferSize - 1)) {' 'if (next == in.buffer + ReadBufferSize) {' \
+    'heap-buffer-overflow' optional
+plant past-item-4 selection menu/selection_loop.cpp \
+    'if (selection < ItemCount) {' 'if (selection <= ItemCount) {' \
+    'selection outside 1 to 4'
+exit $failed
