@@ -48,62 +48,79 @@ struct Expected {
     uint8_t palette[768] = {};
 };
 
-// The decoding rules, written as plainly as possible over the file's bytes.
-void Model(const uint8_t* data, size_t size, Expected& e) {
-    e.decoded = 0;
-    memset(e.window, 0, sizeof e.window);
-    memset(e.palette, 0, sizeof e.palette);
-    const int64_t fileSize = static_cast<int64_t>(size);
-    int64_t position = 0;
-    uint8_t buffer[8192] = {};
+// The file as the model reads it.
+struct ModelFile {
+    const uint8_t* data;
+    int64_t size;
+    int64_t position;
+    int64_t remaining; // size - 128 - 8,192 x the blocks read so far
+    uint8_t buffer[8192];
+
     // Reads count bytes into to; false (error 100) when the file has fewer left.
-    const auto read = [&](uint8_t* to, int64_t count) {
-        if (position + count > fileSize) {
+    bool Read(uint8_t* to, int64_t count) {
+        if (position + count > size) {
             return false;
         }
         memcpy(to, data + position, static_cast<size_t>(count));
         position += count;
         return true;
-    };
-    int64_t remaining = fileSize - 128;
-    const auto refill = [&]() {
+    }
+
+    bool Refill() {
         const int64_t count = remaining < 0 ? 8192 : remaining < 8192 ? remaining : 8192;
         remaining -= 8192;
-        return read(buffer, count);
-    };
+        return Read(buffer, count);
+    }
+};
+
+// The decoding rules, written as plainly as possible over the file's bytes. AddressSanitizer
+// stays off this loop over every byte, which costs as much as the far-memory loop under test
+// with it: its indices are plainly bounded (next below 8,192, pixel plus a run's count below
+// 64,063) and the file's bytes are only read through Read, which checks the size.
+__attribute__((no_sanitize("address"))) void Model(const uint8_t* data, size_t size, Expected& e) {
+    memset(e.window, 0, sizeof e.window);
+    memset(e.palette, 0, sizeof e.palette);
     e.exitCode = 100;
-    if (!read(buffer, 128) || !refill()) {
+    e.decoded = 0;
+    static ModelFile file;
+    file.data = data;
+    file.size = static_cast<int64_t>(size);
+    file.position = 0;
+    file.remaining = file.size - 128;
+    memset(file.buffer, 0, sizeof file.buffer); // the heap hands out cleared blocks
+    if (!file.Read(file.buffer, 128) || !file.Refill()) {
         return;
     }
+    // Taking a byte refills the buffer at once when it was the buffer's last; a byte is
+    // written only once that has worked.
     size_t next = 0;
-    uint8_t b = 0;
-    const auto take = [&]() {
-        b = buffer[next];
-        if (++next == 8192) {
-            next = 0;
-            return refill();
-        }
-        return true;
-    };
     size_t pixel = 0;
     while (pixel < 64000) {
-        e.decoded = pixel;
-        if (!take()) {
-            return;
-        }
-        if (b >= 0xC0) {
-            const size_t count = b & 0x3F;
-            if (!take()) {
+        const uint8_t b = file.buffer[next];
+        if (++next == 8192) {
+            next = 0;
+            if (!file.Refill()) {
+                e.decoded = pixel;
                 return;
             }
-            memset(e.window + pixel, b, count);
-            pixel += count;
-        } else {
-            e.window[pixel++] = b;
         }
+        if (b < 0xC0) {
+            e.window[pixel++] = b;
+            continue;
+        }
+        const uint8_t value = file.buffer[next];
+        if (++next == 8192) {
+            next = 0;
+            if (!file.Refill()) {
+                e.decoded = pixel;
+                return;
+            }
+        }
+        memset(e.window + pixel, value, b & 0x3F);
+        pixel += b & 0x3F;
     }
     e.decoded = WindowSize; // every byte as decoded, also if the palette cannot be read
-    if (fileSize < 768) {
+    if (size < 768) {
         return; // the seek lands far past the end, where the palette read fails
     }
     for (size_t i = 0; i < 768; ++i) {
@@ -130,11 +147,15 @@ uint8_t* Segment(FarPointer target) {
     return sim::memory + (static_cast<uint32_t>(target.segment) << 4);
 }
 
+// The segment the last load wrote into; all the rest of the simulated memory is poisoned.
+FarPointer open = displayWindow;
+
 // Loads the file into target on a fresh simulated PC. The target's 64 KiB segment holds zeros
 // beforehand; every other byte of the simulated memory is poisoned, so that AddressSanitizer
 // stops the first access to it.
 sim::Result Load(FarPointer target) {
-    ASAN_POISON_MEMORY_REGION(sim::memory, sizeof sim::memory);
+    ASAN_POISON_MEMORY_REGION(Segment(open), WindowSize);
+    open = target;
     ASAN_UNPOISON_MEMORY_REGION(Segment(target), WindowSize);
     memset(Segment(target), 0, WindowSize);
     sim::Config config;
@@ -172,6 +193,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         Fail("no scratch directory");
     }
     directory = made;
+    ASAN_POISON_MEMORY_REGION(sim::memory, sizeof sim::memory);
     atexit(RemoveDirectory);
     __sanitizer_set_death_callback(RemoveDirectory);
     return 0;
