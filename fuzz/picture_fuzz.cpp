@@ -1,16 +1,13 @@
 // Fuzz target: LoadPicture on arbitrary file bytes.
 //
 // Every input must end either with the picture decoded or with run-time error 100, and leave
-// exactly the bytes a plain model of the decoding rules leaves: in the display window, in both
-// palettes, and nowhere else in memory. (Where the file runs out, the directly written window
-// may also hold pixel data in the 71 bytes after the last decoded pixel.) Reads outside the read
+// exactly the bytes a plain model of the decoding rules leaves: in the display window (also
+// where the file runs out), in both palettes, and nowhere else in memory. Reads outside the read
 // buffer are caught by AddressSanitizer, as the buffer is a heap block of its own; so are reads
-// and writes anywhere in the simulated PC's memory outside the target's 64 KiB segment, which
-// stays poisoned. Each input is loaded twice: into the display window, which the simulated PC
-// writes directly, and into a target whose segment wraps within the picture, which goes through
-// PokeFar and FillFar.
+// and writes anywhere in the simulated PC's memory outside the display window's 64 KiB, which
+// stays poisoned.
 //
-// Only what a load can change is reset between loads: the target's segment and the simulated
+// Only what a load can change is reset between inputs: the display window and the simulated
 // PC's small state. The picture file lives in a scratch directory in memory (/dev/shm) where the
 // machine has one. The model and the simulated PC are compiled without coverage feedback
 // (fuzz/not-explored.txt): the fuzzer explores the loader only.
@@ -31,19 +28,17 @@
 #include "machine/host/sim.h"
 
 #if !__has_feature(address_sanitizer)
-#error "the picture fuzz target relies on AddressSanitizer to guard the memory outside the target"
+#error "the picture fuzz target relies on AddressSanitizer to guard memory outside the window"
 #endif
 
 namespace {
 
 const uint32_t Window = 0xA0000;
 const uint32_t WindowSize = 0x10000;
-const FarPointer Wrapping = {0x8000, 0x9800}; // the window's address, at offset 8000h
 
 // What loading the file must leave behind.
 struct Expected {
     int exitCode = -1;
-    size_t decoded = 0; // pixels decoded when the file ran out, WindowSize once all are
     uint8_t window[WindowSize] = {};
     uint8_t palette[768] = {};
 };
@@ -81,7 +76,6 @@ __attribute__((no_sanitize("address"))) void Model(const uint8_t* data, size_t s
     memset(e.window, 0, sizeof e.window);
     memset(e.palette, 0, sizeof e.palette);
     e.exitCode = 100;
-    e.decoded = 0;
     static ModelFile file;
     file.data = data;
     file.size = static_cast<int64_t>(size);
@@ -100,7 +94,6 @@ __attribute__((no_sanitize("address"))) void Model(const uint8_t* data, size_t s
         if (++next == 8192) {
             next = 0;
             if (!file.Refill()) {
-                e.decoded = pixel;
                 return;
             }
         }
@@ -112,14 +105,12 @@ __attribute__((no_sanitize("address"))) void Model(const uint8_t* data, size_t s
         if (++next == 8192) {
             next = 0;
             if (!file.Refill()) {
-                e.decoded = pixel;
                 return;
             }
         }
         memset(e.window + pixel, value, b & 0x3F);
         pixel += b & 0x3F;
     }
-    e.decoded = WindowSize; // every byte as decoded, also if the palette cannot be read
     if (size < 768) {
         return; // the seek lands far past the end, where the palette read fails
     }
@@ -143,26 +134,16 @@ void Fail(const char* what) {
     abort();
 }
 
-uint8_t* Segment(FarPointer target) {
-    return sim::memory + (static_cast<uint32_t>(target.segment) << 4);
-}
-
-// The segment the last load wrote into; all the rest of the simulated memory is poisoned.
-FarPointer open = displayWindow;
-
-// Loads the file into target on a fresh simulated PC. The target's 64 KiB segment holds zeros
-// beforehand; every other byte of the simulated memory is poisoned, so that AddressSanitizer
-// stops the first access to it.
-sim::Result Load(FarPointer target) {
-    ASAN_POISON_MEMORY_REGION(Segment(open), WindowSize);
-    open = target;
-    ASAN_UNPOISON_MEMORY_REGION(Segment(target), WindowSize);
-    memset(Segment(target), 0, WindowSize);
+// Loads the file into the display window on a fresh simulated PC. The window holds zeros
+// beforehand; every other byte of the simulated memory stays poisoned, so that
+// AddressSanitizer stops the first access to it.
+sim::Result Load() {
+    memset(sim::memory + Window, 0, WindowSize);
     sim::Config config;
     config.directory = directory;
     config.clearMemory = false;
-    return sim::Call(config, [target] {
-        pictureTarget = target;
+    return sim::Call(config, [] {
+        pictureTarget = displayWindow;
         LoadPicture("screen_1.zv0");
     });
 }
@@ -194,6 +175,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     }
     directory = made;
     ASAN_POISON_MEMORY_REGION(sim::memory, sizeof sim::memory);
+    ASAN_UNPOISON_MEMORY_REGION(sim::memory + Window, WindowSize);
     atexit(RemoveDirectory);
     __sanitizer_set_death_callback(RemoveDirectory);
     return 0;
@@ -207,28 +189,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Expected e;
     Model(data, size, e);
 
-    // Into the display window.
-    const sim::Result direct = Load(displayWindow);
-    CheckEnd(direct, e);
-    const uint8_t* const window = sim::memory + Window;
-    const size_t after = e.decoded + 71 < WindowSize ? e.decoded + 71 : WindowSize;
-    if (memcmp(window, e.window, e.decoded) != 0 ||
-        memcmp(window + after, e.window + after, WindowSize - after) != 0) {
+    const sim::Result result = Load();
+    CheckEnd(result, e);
+    if (memcmp(sim::memory + Window, e.window, WindowSize) != 0) {
         Fail("wrong bytes in the display window");
     }
-    if (direct.exitCode == -1 && sim::Current().heapUsed != 0) {
+    if (result.exitCode == -1 && sim::Current().heapUsed != 0) {
         Fail("the read buffer was not returned");
-    }
-
-    // Into a wrapping segment, through the far-memory services: the window's first half lies
-    // in the segment's second half, and its second half wraps to the segment's start.
-    const sim::Result far = Load(Wrapping);
-    CheckEnd(far, e);
-    const uint8_t* const segment = Segment(Wrapping);
-    const size_t half = WindowSize - Wrapping.offset;
-    if (memcmp(segment + Wrapping.offset, e.window, half) != 0 ||
-        memcmp(segment, e.window + half, WindowSize - half) != 0) {
-        Fail("wrong bytes through the far-memory services");
     }
     return 0;
 }

@@ -105,8 +105,10 @@ void StartMachine();
 //   uint8_t PortIn8(uint16_t port);
 //   void PortOut8(uint16_t port, uint8_t value);
 //   void PokeFar(FarPointer base, uint16_t index, uint8_t value);       // byte base+index
+//   // count bytes from base+index on; past the end of the segment they go on at its start.
 //   void FillFar(FarPointer base, uint16_t index, uint8_t value, uint16_t count);
-//   // Plain memory behind the count bytes from base+index on, when the machine has it there
-//   // and they do not pass the end of the segment; null otherwise.
-//   uint8_t* DirectFar(FarPointer base, uint16_t index, uint16_t count);
+//   // Copies bytes from `from` to base+index on until count bytes are copied or a byte of
+//   // limit or more comes (not copied); returns the number copied.
+//   uint16_t CopyFarBelow(FarPointer base, uint16_t index, const uint8_t* from, uint16_t count,
+//                         uint8_t limit);
 #include "machine_inline.h"

@@ -7,9 +7,9 @@
 #   scripts/fuzz-selftest.sh [WORK_DIR [SECONDS]]     # defaults: build-fuzz-selftest, 60
 #
 # The faults:
-#   refill-late-far     the far-memory loop refills the read buffer one byte late
-#   refill-late-direct  the same in the direct loop (skipped when the loader has none)
-#   past-item-4         the selection loop's Down moves past item 4
+#   refill-late-take     the loader refills its read buffer one byte late when taking a byte
+#   refill-late-stretch  a stretch of literals takes the buffer's last byte without the refill
+#   past-item-4          the selection loop's Down moves past item 4
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mkdir -p "${1:-$top/build-fuzz-selftest}" && cd "${1:-$top/build-fuzz-selftest}" && pwd)
@@ -58,12 +58,12 @@ plant() {
     fi
 }
 
-plant refill-late-far picture display/picture.cpp \
+plant refill-late-take picture display/picture.cpp \
     'if (++next == ReadBufferSize) {' 'if (++next == ReadBufferSize + 1) {' \
     'heap-buffer-overflow'
-plant refill-late-direct picture display/picture.cpp \
-    'if (next == in.buffer + (ReadBufferSize - 1)) {' 'if (next == in.buffer + ReadBufferSize) {' \
-    'heap-buffer-overflow' optional
+plant refill-late-stretch picture display/picture.cpp \
+    'static_cast<uint16_t>(ReadBufferSize - 1 - next)' 'static_cast<uint16_t>(ReadBufferSize - next)' \
+    'heap-buffer-overflow'
 plant past-item-4 selection menu/selection_loop.cpp \
     'if (selection < ItemCount) {' 'if (selection <= ItemCount) {' \
     'selection outside 1 to 4'

@@ -1,8 +1,6 @@
 // Decoding PCX pictures into the display window.
 #include "tests/fixtures.h"
 
-#include <algorithm>
-
 #include "display/palette.h"
 #include "display/picture.h"
 
@@ -163,21 +161,19 @@ TEST(LoadPicture, ReadsTheFileInBlocksOf8192Bytes) {
 }
 
 TEST(LoadPicture, ATargetWhoseSegmentWrapsGetsTheSameBytes) {
-    // The simulated PC's window is plain memory, which the loader writes directly; a target
-    // whose 64 KiB segment wraps within the picture goes through the far-memory loop the DOS
-    // program uses. Both must leave the same bytes. When the file runs out halfway, the direct
-    // writes may also have left up to 71 bytes of pixel data just past the last decoded pixel.
+    // A target whose 64 KiB segment wraps within the picture: the pixels past the segment's end
+    // go on at its start, as real-mode addressing does, and every byte is the one the display
+    // window gets, also when the file runs out halfway.
     const FarPointer wrapping = {0x8000, 0x9800}; // the window's address, at offset 8000h
     const struct {
         const char* name;
         Bytes file;
         int exitCode;
-        size_t mayDiffer;
     } cases[] = {
-        {"short runs over eight blocks", PcxFile(RandomPixelData(80000, 3, 1)), -1, 0},
-        {"long runs, the last past the end", PcxFile(RandomPixelData(80000, 63, 2)), -1, 0},
-        {"pixel data ending exactly at a block", OneBlockOfPixelData(), -1, 0},
-        {"pixel data run out", PcxFile(RandomPixelData(9000, 3, 3)), 100, 71},
+        {"short runs over eight blocks", PcxFile(RandomPixelData(80000, 3, 1)), -1},
+        {"long runs, the last past the end", PcxFile(RandomPixelData(80000, 63, 2)), -1},
+        {"pixel data ending exactly at a block", OneBlockOfPixelData(), -1},
+        {"pixel data run out", PcxFile(RandomPixelData(9000, 3, 3)), 100},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,19 +192,10 @@ TEST(LoadPicture, ATargetWhoseSegmentWrapsGetsTheSameBytes) {
         for (size_t i = 0; i < segment.size(); ++i) {
             segment[i] = sim::memory[0x98000 + ((0x8000 + i) & 0xFFFF)];
         }
-        size_t first = 0;
-        while (first < segment.size() && window[first] == segment[first]) {
-            ++first;
-        }
-        const size_t upTo = std::min(segment.size(), first + c.mayDiffer);
-        EXPECT_EQ(Bytes(segment.begin() + static_cast<ptrdiff_t>(upTo), segment.end()),
-                  Bytes(window.begin() + static_cast<ptrdiff_t>(upTo), window.end()))
-            << "first difference at " << first;
+        EXPECT_EQ(window, segment);
         if (c.exitCode == 100) {
-            // The far loop stopped well inside the window, and after that point left it alone.
-            EXPECT_LT(first, 20000u);
-            EXPECT_EQ(Bytes(0x10000 - upTo, 0),
-                      Bytes(segment.begin() + static_cast<ptrdiff_t>(upTo), segment.end()));
+            // The loader stopped well inside the picture and left the rest alone.
+            EXPECT_EQ(Bytes(0x10000 - 20000, 0), Bytes(segment.begin() + 20000, segment.end()));
         }
     }
 }

@@ -25,8 +25,8 @@ inline void PokeFar(FarPointer base, uint16_t index, uint8_t value) {
                  : "memory");
 }
 
-// The string instruction runs with 16-bit addressing, so a fill that passes the end of the
-// segment goes on at its start, as real-mode addressing does.
+// The string instructions run with 16-bit addressing, so a fill or copy that passes the end of
+// the segment goes on at its start, as real-mode addressing does.
 inline void FillFar(FarPointer base, uint16_t index, uint8_t value, uint16_t count) {
     uint32_t offset = static_cast<uint16_t>(base.offset + index);
     uint32_t remaining = count;
@@ -39,7 +39,26 @@ inline void FillFar(FarPointer base, uint16_t index, uint8_t value, uint16_t cou
                  : "memory");
 }
 
-// Display memory lies outside the program's own segment: reached only through FS.
-inline uint8_t* DirectFar(FarPointer, uint16_t, uint16_t) {
-    return nullptr;
+inline uint16_t CopyFarBelow(FarPointer base, uint16_t index, const uint8_t* from, uint16_t count,
+                             uint8_t limit) {
+    if (count == 0) {
+        return 0;
+    }
+    uint32_t source = reinterpret_cast<uint32_t>(from);
+    uint32_t offset = static_cast<uint16_t>(base.offset + index);
+    uint32_t remaining = count;
+    asm volatile("pushw %%es\n\t"
+                 "movw %w3, %%es\n"
+                 "1:\tlodsb\n\t"
+                 "cmpb %b4, %%al\n\t"
+                 "jae 2f\n\t"
+                 "stosb\n\t"
+                 "loop 1b\n\t"
+                 "jmp 3f\n"
+                 "2:\tdecw %%si\n" // the byte that stopped the copy stays uncopied
+                 "3:\tpopw %%es"
+                 : "+S"(source), "+D"(offset), "+c"(remaining)
+                 : "r"(base.segment), "q"(limit)
+                 : "ax", "memory", "cc");
+    return static_cast<uint16_t>(source - reinterpret_cast<uint32_t>(from));
 }

@@ -28,21 +28,32 @@ inline void PokeFar(FarPointer base, uint16_t index, uint8_t value) {
     *FarAddress(base, index) = value;
 }
 
-inline void FillFar(FarPointer base, uint16_t index, uint8_t value, uint16_t count) {
-    // A fill that would wrap past the segment's end continues at its start.
-    const uint16_t first = static_cast<uint16_t>(base.offset + index);
-    const uint32_t untilEnd = 0x10000u - first;
-    if (count <= untilEnd) {
-        memset(FarAddress(base, index), value, count);
-    } else {
-        memset(FarAddress(base, index), value, untilEnd);
-        memset(FarAddress(base, static_cast<uint16_t>(index + untilEnd)), value, count - untilEnd);
+// Calls write(address, done, n) for the count bytes from base+index on, in at most two
+// stretches: up to the segment's end, and the rest from its start, as real-mode addressing
+// wraps.
+template <typename Write>
+inline void ForFarBytes(FarPointer base, uint16_t index, uint16_t count, Write write) {
+    const uint32_t untilEnd = 0x10000u - static_cast<uint16_t>(base.offset + index);
+    const uint16_t first = count <= untilEnd ? count : static_cast<uint16_t>(untilEnd);
+    write(FarAddress(base, index), uint16_t{0}, first);
+    if (first < count) {
+        write(FarAddress(base, static_cast<uint16_t>(index + first)), first,
+              static_cast<uint16_t>(count - first));
     }
 }
 
-// The simulated PC's memory is plain memory: only a stretch that would wrap at the end of its
-// segment has none.
-inline uint8_t* DirectFar(FarPointer base, uint16_t index, uint16_t count) {
-    const uint32_t first = static_cast<uint16_t>(base.offset + index);
-    return first + count <= 0x10000u ? FarAddress(base, index) : nullptr;
+inline void FillFar(FarPointer base, uint16_t index, uint8_t value, uint16_t count) {
+    ForFarBytes(base, index, count,
+                [value](uint8_t* to, uint16_t, uint16_t n) { memset(to, value, n); });
+}
+
+inline uint16_t CopyFarBelow(FarPointer base, uint16_t index, const uint8_t* from, uint16_t count,
+                             uint8_t limit) {
+    uint16_t copied = 0;
+    while (copied < count && from[copied] < limit) {
+        ++copied;
+    }
+    ForFarBytes(base, index, copied,
+                [from](uint8_t* to, uint16_t done, uint16_t n) { memcpy(to, from + done, n); });
+    return copied;
 }

@@ -52,6 +52,45 @@ inline const char* CommandTail() {
     return tail;
 }
 
+// Runs the program named at the start of commandLine (up to the first blank) with the rest
+// as its tail, through int 21h function 4B00h with an empty default file control block, every
+// register and the stack saved around it. The caller must have shrunk its memory block first;
+// int 21h function 4Dh then gives the child's exit code.
+inline void RunChild(const char* commandLine) {
+    static char program[80];
+    uint16_t n = 0;
+    while (*commandLine > ' ' && n < 79) {
+        program[n++] = *commandLine++;
+    }
+    program[n] = '\0';
+    static uint8_t tail[128];
+    uint16_t length = 0;
+    while (*commandLine != '\0' && length < 126) {
+        tail[1 + length++] = static_cast<uint8_t>(*commandLine++);
+    }
+    tail[0] = static_cast<uint8_t>(length);
+    tail[1 + length] = 0x0D;
+    static uint8_t fcb[37];
+    const uint16_t segment = CodeSegment();
+    static uint16_t block[7];
+    block[0] = 0;
+    block[1] = Near(tail);
+    block[2] = segment;
+    block[3] = Near(fcb);
+    block[4] = segment;
+    block[5] = Near(fcb);
+    block[6] = segment;
+    static uint16_t savedStack[2];
+    asm volatile("pushal\n\tpushw %%ds\n\tpushw %%es\n\t"
+                 "movw %%sp, %0\n\tmovw %%ss, %1\n\t"
+                 "movw $0x4B00, %%ax\n\tint $0x21\n\t"
+                 "cli\n\tmovw %%cs:%1, %%ss\n\tmovzwl %%cs:%0, %%esp\n\tsti\n\tcld\n\t"
+                 "popw %%es\n\tpopw %%ds\n\tpopal"
+                 : "=m"(savedStack[0]), "=m"(savedStack[1])
+                 : "d"(Near(program)), "b"(Near(block))
+                 : "memory", "cc");
+}
+
 // Opens name for writing at its end, creating it when missing; returns the handle.
 inline uint16_t OpenForAppend(const char* name) {
     Registers r = {0x3D01, 0, 0, Near(name), 0, 0};

@@ -22,8 +22,6 @@ DOS_HELPER_START
 asm(".text\nIgnoreControlC:\n  iretw\n");
 extern "C" void IgnoreControlC();
 
-static uint16_t savedStack[2];
-
 // Ctrl-Break, Ctrl-C and critical error.
 static const uint8_t watchedVectors[3] = {0x1B, 0x23, 0x24};
 
@@ -108,40 +106,10 @@ uint8_t ProgramMain() {
         r = Registers{0x2521, 0, 0, Near(reinterpret_cast<const void*>(FaultyDos)), 0, 0};
         Dos(r);
     }
-    static char program[80];
-    uint16_t n = 0;
-    while (*p > ' ' && n < 79) {
-        program[n++] = *p++;
-    }
-    program[n] = '\0';
-    static uint8_t tail[128];
-    uint16_t length = 0;
-    while (*p != '\0' && length < 126) {
-        tail[1 + length++] = static_cast<uint8_t>(*p++);
-    }
-    tail[0] = static_cast<uint8_t>(length);
-    tail[1 + length] = 0x0D;
-    static uint8_t fcb[37];
-    const uint16_t segment = CodeSegment();
-    static uint16_t block[7];
-    block[0] = 0;
-    block[1] = Near(tail);
-    block[2] = segment;
-    block[3] = Near(fcb);
-    block[4] = segment;
-    block[5] = Near(fcb);
-    block[6] = segment;
     static uint8_t vectorsBefore[3][4];
     static uint8_t vectorsAfter[3][4];
     ReadVectors(vectorsBefore);
-    asm volatile("pushal\n\tpushw %%ds\n\tpushw %%es\n\t"
-                 "movw %%sp, %0\n\tmovw %%ss, %1\n\t"
-                 "movw $0x4B00, %%ax\n\tint $0x21\n\t"
-                 "cli\n\tmovw %%cs:%1, %%ss\n\tmovzwl %%cs:%0, %%esp\n\tsti\n\tcld\n\t"
-                 "popw %%es\n\tpopw %%ds\n\tpopal"
-                 : "=m"(savedStack[0]), "=m"(savedStack[1])
-                 : "d"(Near(program)), "b"(Near(block))
-                 : "memory", "cc");
+    RunChild(p);
     ReadVectors(vectorsAfter);
     if (fault != 0) {
         asm volatile("pushw %%ds\n\tmovw %w0, %%ds\n\tint $0x21\n\tpopw %%ds"
