@@ -2,9 +2,10 @@
 # Shows that each fuzz target still finds what it is there for. For each planted fault it
 # copies the sources, plants the fault, builds the fuzz targets as `make fuzz-build` does, and
 # fuzzes the target from the seed corpus (as scripts/run-fuzz.sh does) for at most SECONDS; the
-# target must stop with the fault's report. Not part of `make test`.
+# target must stop with the fault's report. With START "empty" it starts from no input at all
+# instead, to show that the fuzzing itself gets there. Not part of `make test`.
 #
-#   scripts/fuzz-selftest.sh [WORK_DIR [SECONDS]]     # defaults: build-fuzz-selftest, 60
+#   scripts/fuzz-selftest.sh [WORK_DIR [SECONDS [START]]]   # build-fuzz-selftest, 60, seeds
 #
 # The faults:
 #   refill-late-take     the loader refills its read buffer one byte late when taking a byte
@@ -14,6 +15,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mkdir -p "${1:-$top/build-fuzz-selftest}" && cd "${1:-$top/build-fuzz-selftest}" && pwd)
 seconds=${2:-60}
+start=${3:-seeds}
 failed=0
 
 # plant NAME TARGET FILE FROM TO EXPECTED [optional]
@@ -34,24 +36,27 @@ plant() {
         return
     fi
     FROM=$from TO=$to perl -0pi -e 's/\Q$ENV{FROM}\E/$ENV{TO}/g' "$src/$file"
+    if [ "$start" = empty ]; then
+        rm -f "$src/fuzz/corpus/$target"/*
+    fi
     make -s -C "$src" fuzz-build FUZZ_BUILD="$build" JOBS=2 >"$work/$name/build.log" 2>&1 || {
         tail -20 "$work/$name/build.log" >&2
         echo "$name: FAILED: the build with the fault failed" >&2
         failed=1
         return
     }
-    local start end status=0
-    start=$(date +%s.%N)
+    local started end status=0
+    started=$(date +%s.%N)
     FUZZ_TARGETS=$target FUZZ_REPLAY=0 nice -n 19 "$src/scripts/run-fuzz.sh" "$build" \
         "$seconds" >/dev/null 2>&1 || status=$?
     end=$(date +%s.%N)
     cp "$build/fuzz-$target.log" "$log" 2>/dev/null || true
-    local when
-    when=$(grep -oE "^#[0-9]+" "$log" | tail -1 || true)
+    local inputs
+    inputs=$(grep -oE "number_of_executed_units: [0-9]+" "$log" | grep -oE "[0-9]+$" || true)
     if [ "$status" -ne 0 ] && grep -qF -- "$expected" "$log"; then
-        printf '%s: found by %s-fuzz after %.1f s (last status line %s): %s\n' "$name" \
-            "$target" "$(echo "$end - $start" | bc)" "${when:-#0}" \
-            "$(grep -m1 -F -- "$expected" "$log" | cut -c1-120)"
+        printf '%s: found by %s-fuzz from %s after %.1f s, input %s: %s\n' "$name" "$target" \
+            "$start" "$(echo "$end - $started" | bc)" "${inputs:-?}" \
+            "$(grep -m1 -F -- "$expected" "$log" | cut -c1-90)"
     else
         echo "$name: FAILED: $target-fuzz did not find the fault in $seconds s (see $log)" >&2
         failed=1

@@ -30,6 +30,7 @@ uint8_t memory[0x110000];
 namespace {
 
 std::unique_ptr<Machine> machine;
+Machine* dacMachine; // the same machine, for PortOut
 jmp_buf exitJump;
 
 struct OpenFile {
@@ -322,6 +323,7 @@ bool KeyDue() {
 Result Execute(const Config& config, const std::function<void()>& entry) {
     CloseAll();
     machine.reset(new Machine);
+    dacMachine = machine.get();
     Machine& m = *machine;
     m.config = config;
     std::stable_sort(m.config.keys.begin(), m.config.keys.end(),
@@ -401,8 +403,10 @@ __attribute__((noinline)) void UploadDone() {
 
 } // namespace
 
-void PortOut(uint16_t port, uint8_t value) {
-    Machine& m = *machine;
+// Runs 768 times a frame, a third of a fuzzed frame's time with the sanitizers, which are left
+// off it: it checks no part of the program, and its colour-table index cannot leave the table.
+__attribute__((no_sanitize("address", "undefined"))) void PortOut(uint16_t port, uint8_t value) {
+    Machine& m = *dacMachine;
     m.clockUs += PortAccessUs;
     if (port == 0x3C8) {
         m.dacWritePosition = value * 3u;
