@@ -15,11 +15,13 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <dirent.h>
+#include <errno.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <sanitizer/asan_interface.h>
-#include <sanitizer/common_interface_defs.h>
 
 #include <string>
 
@@ -123,15 +125,42 @@ __attribute__((no_sanitize("address"))) void Model(const uint8_t* data, size_t s
 
 std::string directory;
 
+void RemoveDirectory(const std::string& path) {
+    unlink((path + "/screen_1.zv0").c_str());
+    rmdir(path.c_str());
+}
+
 void RemoveDirectory() {
-    unlink((directory + "/screen_1.zv0").c_str());
-    rmdir(directory.c_str());
+    RemoveDirectory(directory);
 }
 
 void Fail(const char* what) {
     fprintf(stderr, "picture fuzz: %s\n", what);
     RemoveDirectory();
     abort();
+}
+
+// Makes the scratch directory root/picture-fuzz-PID, first removing those left behind by runs
+// that ended on a sanitizer's report or a timeout, which skip the clean-up at exit.
+void MakeDirectory(const std::string& root) {
+    const std::string prefix = "picture-fuzz-";
+    if (DIR* dir = opendir(root.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.compare(0, prefix.size(), prefix) != 0) {
+                continue;
+            }
+            const long pid = strtol(name.c_str() + prefix.size(), nullptr, 10);
+            if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+                RemoveDirectory(root + "/" + name);
+            }
+        }
+        closedir(dir);
+    }
+    directory = root + "/" + prefix + std::to_string(getpid());
+    if (mkdir(directory.c_str(), 0700) != 0) {
+        Fail("no scratch directory");
+    }
 }
 
 // Loads the file into the display window on a fresh simulated PC. The window holds zeros
@@ -166,18 +195,10 @@ void CheckEnd(const sim::Result& result, const Expected& e) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     struct stat info;
-    const bool shm = stat("/dev/shm", &info) == 0 && S_ISDIR(info.st_mode);
-    char pattern[] = "/dev/shm/picture-fuzz-XXXXXX";
-    char fallback[] = "/tmp/picture-fuzz-XXXXXX";
-    const char* made = mkdtemp(shm ? pattern : fallback);
-    if (made == nullptr) {
-        Fail("no scratch directory");
-    }
-    directory = made;
+    MakeDirectory(stat("/dev/shm", &info) == 0 && S_ISDIR(info.st_mode) ? "/dev/shm" : "/tmp");
     ASAN_POISON_MEMORY_REGION(sim::memory, sizeof sim::memory);
     ASAN_UNPOISON_MEMORY_REGION(sim::memory + Window, WindowSize);
     atexit(RemoveDirectory);
-    __sanitizer_set_death_callback(RemoveDirectory);
     return 0;
 }
 
