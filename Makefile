@@ -42,7 +42,7 @@ fuzz-build:
 	@scripts/install-deps.sh fuzzer
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMENU_FUZZ=ON \
 		-DCMAKE_CXX_COMPILER=clang++ \
-		"-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all" \
+		"-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-sanitize-coverage=trace-cmp -fsanitize-coverage-ignorelist=$(CURDIR)/fuzz/not-explored.txt" \
 		>/dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target picture-fuzz selection-fuzz
 

@@ -1,22 +1,37 @@
 // Fuzz target: LoadPicture on arbitrary file bytes.
 //
 // Every input must end either with the picture decoded or with run-time error 100, and leave
-// exactly the bytes a plain model of the decoding rules leaves: in the display window, in both
-// palettes, and nowhere else in memory. (Where the file runs out, the directly written window
-// may also hold pixel data in the 71 bytes after the last decoded pixel.) Reads outside the read
-// buffer are caught by AddressSanitizer, as the buffer is a heap block of its own.
+// exactly the bytes a plain model of the decoding rules leaves: in the display window (also
+// where the file runs out), in both palettes, and nowhere else in memory. Reads outside the read
+// buffer are caught by AddressSanitizer, as the buffer is a heap block of its own; so are reads
+// and writes anywhere in the simulated PC's memory outside the display window's 64 KiB, which
+// stays poisoned.
+//
+// Only what a load can change is reset between inputs: the display window and the simulated
+// PC's small state. The picture file lives in a scratch directory in memory (/dev/shm) where the
+// machine has one. The model and the simulated PC are compiled without coverage feedback
+// (fuzz/not-explored.txt): the fuzzer explores the loader only.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <dirent.h>
+#include <errno.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <sanitizer/asan_interface.h>
+
 #include <string>
-#include <vector>
 
 #include "display/palette.h"
 #include "display/picture.h"
 #include "machine/host/sim.h"
+
+#if !__has_feature(address_sanitizer)
+#error "the picture fuzz target relies on AddressSanitizer to guard memory outside the window"
+#endif
 
 namespace {
 
@@ -26,64 +41,79 @@ const uint32_t WindowSize = 0x10000;
 // What loading the file must leave behind.
 struct Expected {
     int exitCode = -1;
-    size_t decoded = 0; // pixels decoded when the file ran out, WindowSize once all are
     uint8_t window[WindowSize] = {};
     uint8_t palette[768] = {};
 };
 
-// The decoding rules, written as plainly as possible over the file's bytes.
-void Model(const uint8_t* data, size_t size, Expected& e) {
-    const int64_t fileSize = static_cast<int64_t>(size);
-    int64_t position = 0;
-    uint8_t buffer[8192] = {};
+// The file as the model reads it.
+struct ModelFile {
+    const uint8_t* data;
+    int64_t size;
+    int64_t position;
+    int64_t remaining; // size - 128 - 8,192 x the blocks read so far
+    uint8_t buffer[8192];
+
     // Reads count bytes into to; false (error 100) when the file has fewer left.
-    const auto read = [&](uint8_t* to, int64_t count) {
-        if (position + count > fileSize) {
+    bool Read(uint8_t* to, int64_t count) {
+        if (position + count > size) {
             return false;
         }
         memcpy(to, data + position, static_cast<size_t>(count));
         position += count;
         return true;
-    };
-    int64_t remaining = fileSize - 128;
-    const auto refill = [&]() {
+    }
+
+    bool Refill() {
         const int64_t count = remaining < 0 ? 8192 : remaining < 8192 ? remaining : 8192;
         remaining -= 8192;
-        return read(buffer, count);
-    };
+        return Read(buffer, count);
+    }
+};
+
+// The decoding rules, written as plainly as possible over the file's bytes. AddressSanitizer
+// stays off this loop over every byte, which costs as much as the far-memory loop under test
+// with it: its indices are plainly bounded (next below 8,192, pixel plus a run's count below
+// 64,063) and the file's bytes are only read through Read, which checks the size.
+__attribute__((no_sanitize("address"))) void Model(const uint8_t* data, size_t size, Expected& e) {
+    memset(e.window, 0, sizeof e.window);
+    memset(e.palette, 0, sizeof e.palette);
     e.exitCode = 100;
-    if (!read(buffer, 128) || !refill()) {
+    static ModelFile file;
+    file.data = data;
+    file.size = static_cast<int64_t>(size);
+    file.position = 0;
+    file.remaining = file.size - 128;
+    memset(file.buffer, 0, sizeof file.buffer); // the heap hands out cleared blocks
+    if (!file.Read(file.buffer, 128) || !file.Refill()) {
         return;
     }
+    // Taking a byte refills the buffer at once when it was the buffer's last; a byte is
+    // written only once that has worked.
     size_t next = 0;
-    uint8_t b = 0;
-    const auto take = [&]() {
-        b = buffer[next];
-        if (++next == 8192) {
-            next = 0;
-            return refill();
-        }
-        return true;
-    };
     size_t pixel = 0;
     while (pixel < 64000) {
-        e.decoded = pixel;
-        if (!take()) {
-            return;
-        }
-        if (b >= 0xC0) {
-            const size_t count = b & 0x3F;
-            if (!take()) {
+        const uint8_t b = file.buffer[next];
+        if (++next == 8192) {
+            next = 0;
+            if (!file.Refill()) {
                 return;
             }
-            memset(e.window + pixel, b, count);
-            pixel += count;
-        } else {
-            e.window[pixel++] = b;
         }
+        if (b < 0xC0) {
+            e.window[pixel++] = b;
+            continue;
+        }
+        const uint8_t value = file.buffer[next];
+        if (++next == 8192) {
+            next = 0;
+            if (!file.Refill()) {
+                return;
+            }
+        }
+        memset(e.window + pixel, value, b & 0x3F);
+        pixel += b & 0x3F;
     }
-    e.decoded = WindowSize; // every byte as decoded, also if the palette cannot be read
-    if (fileSize < 768) {
+    if (size < 768) {
         return; // the seek lands far past the end, where the palette read fails
     }
     for (size_t i = 0; i < 768; ++i) {
@@ -94,27 +124,55 @@ void Model(const uint8_t* data, size_t size, Expected& e) {
 }
 
 std::string directory;
-std::vector<uint8_t> canary;
+
+void RemoveDirectory(const std::string& path) {
+    unlink((path + "/screen_1.zv0").c_str());
+    rmdir(path.c_str());
+}
 
 void RemoveDirectory() {
-    unlink((directory + "/screen_1.zv0").c_str());
-    rmdir(directory.c_str());
+    RemoveDirectory(directory);
 }
 
 void Fail(const char* what) {
     fprintf(stderr, "picture fuzz: %s\n", what);
+    RemoveDirectory();
     abort();
 }
 
-// Loads the file into target on a fresh simulated PC; everything outside the target's 64 KiB
-// segment holds the canary pattern beforehand, the segment itself zeros.
-sim::Result Load(FarPointer target) {
+// Makes the scratch directory root/picture-fuzz-PID, first removing those left behind by runs
+// that ended on a sanitizer's report or a timeout, which skip the clean-up at exit.
+void MakeDirectory(const std::string& root) {
+    const std::string prefix = "picture-fuzz-";
+    if (DIR* dir = opendir(root.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.compare(0, prefix.size(), prefix) != 0) {
+                continue;
+            }
+            const long pid = strtol(name.c_str() + prefix.size(), nullptr, 10);
+            if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+                RemoveDirectory(root + "/" + name);
+            }
+        }
+        closedir(dir);
+    }
+    directory = root + "/" + prefix + std::to_string(getpid());
+    if (mkdir(directory.c_str(), 0700) != 0) {
+        Fail("no scratch directory");
+    }
+}
+
+// Loads the file into the display window on a fresh simulated PC. The window holds zeros
+// beforehand; every other byte of the simulated memory stays poisoned, so that
+// AddressSanitizer stops the first access to it.
+sim::Result Load() {
+    memset(sim::memory + Window, 0, WindowSize);
     sim::Config config;
     config.directory = directory;
-    return sim::Call(config, [target] {
-        memcpy(sim::memory, canary.data(), canary.size());
-        memset(sim::memory + (static_cast<uint32_t>(target.segment) << 4), 0, WindowSize);
-        pictureTarget = target;
+    config.clearMemory = false;
+    return sim::Call(config, [] {
+        pictureTarget = displayWindow;
         LoadPicture("screen_1.zv0");
     });
 }
@@ -136,16 +194,11 @@ void CheckEnd(const sim::Result& result, const Expected& e) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char pattern[] = "/tmp/picture-fuzz-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
-        Fail("no scratch directory");
-    }
-    directory = pattern;
+    struct stat info;
+    MakeDirectory(stat("/dev/shm", &info) == 0 && S_ISDIR(info.st_mode) ? "/dev/shm" : "/tmp");
+    ASAN_POISON_MEMORY_REGION(sim::memory, sizeof sim::memory);
+    ASAN_UNPOISON_MEMORY_REGION(sim::memory + Window, WindowSize);
     atexit(RemoveDirectory);
-    canary.resize(sizeof sim::memory);
-    for (size_t i = 0; i < canary.size(); ++i) {
-        canary[i] = static_cast<uint8_t>((i * 131) ^ (i >> 8) ^ 0x5A);
-    }
     return 0;
 }
 
@@ -155,23 +208,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Fail("cannot write the picture file");
     }
     static Expected e;
-    e = Expected();
     Model(data, size, e);
 
-    // Into the display window: nothing outside it may change.
-    const sim::Result direct = Load(displayWindow);
-    CheckEnd(direct, e);
-    const size_t after = e.decoded + 71 < WindowSize ? e.decoded + 71 : WindowSize;
-    if (memcmp(sim::memory + Window, e.window, e.decoded) != 0 ||
-        memcmp(sim::memory + Window + after, e.window + after, WindowSize - after) != 0) {
+    const sim::Result result = Load();
+    CheckEnd(result, e);
+    if (memcmp(sim::memory + Window, e.window, WindowSize) != 0) {
         Fail("wrong bytes in the display window");
     }
-    if (memcmp(sim::memory, canary.data(), Window) != 0 ||
-        memcmp(sim::memory + Window + WindowSize, canary.data() + Window + WindowSize,
-               canary.size() - Window - WindowSize) != 0) {
-        Fail("a write outside the display window");
-    }
-    if (direct.exitCode == -1 && sim::Current().heapUsed != 0) {
+    if (result.exitCode == -1 && sim::Current().heapUsed != 0) {
         Fail("the read buffer was not returned");
     }
     return 0;

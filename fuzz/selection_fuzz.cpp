@@ -1,7 +1,11 @@
 // Fuzz target: the selection loop on arbitrary key streams.
 //
 // The first byte picks the highlighted item on entry (1 to 4) and how many frames pass
-// between keys (0 to 7); every further byte is a key code. Asserted: the selection stays
+// between keys (0 to 2: typed ahead, one a frame, or a frame without a key between two);
+// every further byte is a key code. Every frame costs a colour-table upload, so the frames
+// between keys stay few and run-fuzz.sh keeps the streams short; the frame counter's wrap
+// after 32,768 and 65,536 frames is reached by a seed of its own
+// (fuzz/replay/selection/counter-wrap), run once before fuzzing. Asserted: the selection stays
 // within 1 to 4 while the loop runs and ends within 0 to 4; a click (5,000 Hz then 10,000 Hz,
 // then silence) plays exactly when the highlight changes; the loop ends only on Enter, Space
 // or Esc, as the last code read, and always on the first of them.
@@ -32,12 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const int16_t first = static_cast<int16_t>(1 + data[0] % 4);
-    const uint32_t spacing = (data[0] >> 2) % 8;
+    const uint32_t spacing = (data[0] >> 2) % 3;
     sim::Config config;
     for (size_t i = 1; i < size; ++i) {
         config.keys.push_back({static_cast<uint32_t>(i * spacing), data[i]});
     }
     config.idleUploads = 2;
+    config.clearMemory = false; // the loop works on the colour table only
     // The selection at every upload: the frame composed from it has just been sent.
     std::vector<int16_t> shown;
     config.onUpload = [&shown](uint32_t) {

@@ -30,6 +30,7 @@ uint8_t memory[0x110000];
 namespace {
 
 std::unique_ptr<Machine> machine;
+Machine* dacMachine; // the same machine, for PortOut
 jmp_buf exitJump;
 
 struct OpenFile {
@@ -367,6 +368,7 @@ bool KeyDue() {
 Result Execute(const Config& config, const std::function<void()>& entry) {
     CloseAll();
     machine.reset(new Machine);
+    dacMachine = machine.get();
     Machine& m = *machine;
     m.config = config;
     std::stable_sort(m.config.keys.begin(), m.config.keys.end(),
@@ -385,7 +387,9 @@ Result Execute(const Config& config, const std::function<void()>& entry) {
         }
     }
     m.cursorLine = std::max(0, std::min(24, config.cursorRow - 1));
-    memset(memory, 0, sizeof memory);
+    if (config.clearMemory) {
+        memset(memory, 0, sizeof memory);
+    }
     ResetProgramState();
     if (setjmp(exitJump) == 0) {
         StartMachine();
@@ -426,25 +430,40 @@ uint8_t PortIn(uint16_t port) {
     return 0x00;
 }
 
-void PortOut(uint16_t port, uint8_t value) {
+namespace {
+
+// Kept out of PortOut, which runs 768 times an upload.
+__attribute__((noinline)) void UploadDone() {
     Machine& m = *machine;
+    const uint32_t n = ++m.result.uploads;
+    AddEvent(EventKind::Upload, static_cast<int32_t>(n));
+    if (m.config.recordDac) {
+        m.result.events.back().dac.assign(m.dac, m.dac + 768);
+    }
+    if (m.config.onUpload) {
+        m.config.onUpload(n);
+    }
+    CheckStall();
+}
+
+} // namespace
+
+// Runs 768 times a frame, a third of a fuzzed frame's time with the sanitizers, which are left
+// off it: it checks no part of the program, and its colour-table index cannot leave the table.
+__attribute__((no_sanitize("address", "undefined"))) void PortOut(uint16_t port, uint8_t value) {
+    Machine& m = *dacMachine;
     m.clockUs += PortAccessUs;
     if (port == 0x3C8) {
-        m.dacWritePosition = static_cast<uint16_t>(value * 3);
+        m.dacWritePosition = value * 3u;
         m.dataWritesSinceIndex = 0;
     } else if (port == 0x3C9) {
         m.dac[m.dacWritePosition] = value & 0x3F;
-        m.dacWritePosition = static_cast<uint16_t>((m.dacWritePosition + 1) % 768);
-        if (++m.dataWritesSinceIndex % 768 == 0) {
-            const uint32_t n = ++m.result.uploads;
-            AddEvent(EventKind::Upload, static_cast<int32_t>(n));
-            if (m.config.recordDac) {
-                m.result.events.back().dac.assign(m.dac, m.dac + 768);
-            }
-            if (m.config.onUpload) {
-                m.config.onUpload(n);
-            }
-            CheckStall();
+        if (++m.dacWritePosition == 768) {
+            m.dacWritePosition = 0;
+        }
+        if (++m.dataWritesSinceIndex == 768) {
+            m.dataWritesSinceIndex = 0;
+            UploadDone();
         }
     }
 }

@@ -59,6 +59,9 @@ struct Config {
     bool writeProtected = false; // the disk rejects every write with a critical error
     uint16_t maxOpenFiles = 15;  // DOS handles left for the program
     bool recordDac = false;      // keep every upload's colour table in its event
+    // false: memory keeps what it holds instead of starting cleared, for callers that reset
+    // only what a run can change (the fuzz targets).
+    bool clearMemory = true;
     // The run stops (Result::stalled) once this many uploads have passed since the last key
     // was read with no key left to come, but not before upload keepUntilUpload.
     uint32_t idleUploads = 600;
@@ -88,8 +91,9 @@ struct Machine {
     // VGA
     uint8_t videoMode = 3;
     uint8_t dac[768] = {};
-    uint16_t dacWritePosition = 0; // next colour-table byte to write: 3 x index + component
-    uint16_t dataWritesSinceIndex = 0;
+    // 32 bits wide, which the colour-table port, written 768 times an upload, is faster with.
+    uint32_t dacWritePosition = 0;     // next colour-table byte to write: 3 x index + component
+    uint32_t dataWritesSinceIndex = 0; // since the index or the last complete upload
 
     // Text screen: 80x25 cells of character and attribute; cursor 0-based.
     uint8_t textChars[25][80] = {};
