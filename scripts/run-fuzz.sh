@@ -14,12 +14,13 @@ cd "$(dirname "$0")/.."
 for target in ${FUZZ_TARGETS:-picture selection}; do
     found="$build/fuzz-found/$target"
     mkdir -p "$found" "$build/fuzz-crashes"
-    # Pictures up to ten 8,192-byte blocks. Key streams of up to 127 keys reach every state of
-    # the selection loop (item, extended-key prefix, fade-in or not) many times over; longer
-    # ones only cost frames.
+    # Pictures up to ten 8,192-byte blocks. Key streams of up to 63 keys reach every state of
+    # the selection loop (item, extended-key prefix, fade-in or not) many times over: of keys
+    # typed ahead the BIOS buffer keeps 15 anyway, and keys one or two frames apart still
+    # arrive well after the 32-frame fade-in. Longer streams only cost frames.
     case $target in
     picture) max_len=81920 ;;
-    *) max_len=128 ;;
+    *) max_len=64 ;;
     esac
     log="$build/fuzz-$target.log"
     fail() {
