@@ -195,6 +195,9 @@ startButton.addEventListener("click", async () => {
         // Without sound (an audio worklet needs https or localhost) DOS still runs.
         speaker = await startAudio().catch((error) => {
             console.warn("no sound:", error);
+            $("sound-note").textContent =
+                "Click the screen first so it gets the keys. This browser plays no sound here: " +
+                "it gives a page the PC speaker only over https or from localhost.";
             return null;
         });
         await run();

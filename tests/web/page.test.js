@@ -273,6 +273,7 @@ test("without an audio worklet (a page served over plain http from another host)
     await press(page, "ArrowDown");
     await waitForScreen(page, menuWithLit(2), "the menu with item 2 lit");
     assert.equal(await page.evaluate(() => window.menuPage.soundPeak), 0);
+    assert.match(await page.$eval("#sound-note", (e) => e.textContent), /plays no sound here/);
     assert.deepEqual(seen.outside, []);
     assert.deepEqual(seen.errors, []);
     await close();
