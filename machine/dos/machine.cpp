@@ -325,11 +325,11 @@ uint16_t ProgramArgument(int16_t n, char (&out)[MaxStringLength + 1]) {
     const uint8_t* const end = p + (psp[0x80] < 126 ? psp[0x80] : 126);
     const uint8_t* word = p;
     for (; n > 0; --n) {
-        while (p < end && *p <= 0x20) {
+        while (p != end && *p <= 0x20) {
             ++p;
         }
         word = p;
-        while (p<end&& * p> 0x20) {
+        while (p != end && *p > 0x20) {
             ++p;
         }
     }
