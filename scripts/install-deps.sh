@@ -12,7 +12,8 @@ command -v clang-format >/dev/null || need+=(clang-format)
 [ -f /usr/include/libimagequant.h ] || need+=(libimagequant-dev)
 [ -f /usr/include/png.h ] || need+=(libpng-dev)
 [ -f /usr/bin/pkg-config ] || need+=(pkg-config)
-# menu-disk: the floppy image.
+# menu-disk: JPEG backgrounds and the floppy image.
+[ -f /usr/include/jpeglib.h ] || need+=(libjpeg-dev)
 command -v mformat >/dev/null && command -v mcopy >/dev/null || need+=(mtools)
 for extra in "$@"; do
     case "$extra" in

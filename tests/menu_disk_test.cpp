@@ -182,7 +182,7 @@ TEST_P(LabelsInPanels, AreDrawnInTheirBandsAndPassTheCheck) {
     const MenuFile menu = ParsedMenu(text);
     DiskPicture picture;
     std::string error;
-    ASSERT_TRUE(MakeDiskPicture(menu, picture, error)) << error;
+    ASSERT_TRUE(MakeDiskPicture(menu, nullptr, picture, error)) << error;
     for (const Layout& layout : {picture.layout, Layout()}) {
         const CheckResult check = CheckMenuPicture(picture.file, layout);
         EXPECT_EQ(check.Count(Severity::Error), 0) << FormatCheckReport("made", check);
@@ -229,7 +229,7 @@ TEST(DiskPicture, BackgroundKeepsItsLook) {
     ASSERT_TRUE(WritePng(dir / "sky.png", sky, error)) << error;
     const MenuFile menu = ParsedMenu("background = " + (dir / "sky.png") + "\n" + Items);
     DiskPicture picture;
-    ASSERT_TRUE(MakeDiskPicture(menu, picture, error)) << error;
+    ASSERT_TRUE(MakeDiskPicture(menu, nullptr, picture, error)) << error;
     WriteFile(dir / "screen_1.zv0", picture.file);
     MenuScreens screens;
     ASSERT_TRUE(RenderMenuScreens(dir / "screen_1.zv0", 1, screens, error)) << error;
@@ -238,7 +238,7 @@ TEST(DiskPicture, BackgroundKeepsItsLook) {
     // purpose); and outside the panels, title and hint, against the background scaled.
     std::vector<uint8_t> markers(MenuPixelCount, 0);
     std::vector<uint8_t> drawnOver(MenuPixelCount, 0);
-    const RgbImage scaled = CoverMenuScreen(sky);
+    const RgbImage scaled = CoverMenuScreen(sky, 50, 50);
     for (int i = 0; i < MenuPixelCount; ++i) {
         for (int item = 0; item < MenuItemCount; ++item) {
             markers[i] = markers[i] || picture.layout.markers[item].Has(i);
@@ -263,7 +263,7 @@ TEST(DiskPicture, ScalesAndCropsTheBackgroundToTheScreen) {
     for (int i = 0; i < 960 * 300; ++i) {
         wide.rgb[3 * i + (i % 960 < 480 ? 0 : 2)] = 255;
     }
-    const RgbImage out = CoverMenuScreen(wide);
+    const RgbImage out = CoverMenuScreen(wide, 50, 50);
     ASSERT_EQ(out.width, 320);
     ASSERT_EQ(out.height, 200);
     EXPECT_EQ(out.At(158, 100)[0], 255);
@@ -275,7 +275,7 @@ TEST(DiskPicture, ABackgroundThatCannotBeReadIsReported) {
     const MenuFile menu = ParsedMenu("background = /nonexistent/sky.png\n" + Items);
     DiskPicture picture;
     std::string error;
-    EXPECT_FALSE(MakeDiskPicture(menu, picture, error));
+    EXPECT_FALSE(MakeDiskPicture(menu, nullptr, picture, error));
     EXPECT_NE(error.find("/nonexistent/sky.png"), std::string::npos) << error;
 }
 

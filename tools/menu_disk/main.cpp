@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     }
     DiskPicture picture;
     std::string error;
-    if (!MakeDiskPicture(menu, picture, error)) {
+    if (!MakeDiskPicture(menu, nullptr, picture, error)) {
         return Failure(path + ":" + std::to_string(menu.backgroundLine) + ": " + error);
     }
     std::vector<DiskFile> files;

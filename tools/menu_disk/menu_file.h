@@ -26,6 +26,11 @@ struct MenuFile {
     std::string hint = "ARROWS OR 1-4 TO CHOOSE   ENTER TO START   ESC TO QUIT";
     std::string background; // path of a PNG, relative paths taken from the menu file's folder
     int backgroundLine = 0;
+    // Where the crop of a background that does not fit 320x200 is taken: 0..100 percent of the
+    // overhang from the left and from the top; "top" is 50,0, "bottom" 50,100, "left" 0,50,
+    // "right" 100,50, "centre" 50,50 (the default).
+    int backgroundFocusX = 50;
+    int backgroundFocusY = 50;
     MenuFileItem items[MenuItemCount];
 };
 

@@ -117,13 +117,14 @@ MenuDesign DesignOf(const MenuFile& menu) {
     return design;
 }
 
-RgbImage CoverMenuScreen(const RgbImage& picture) {
+RgbImage CoverMenuScreen(const RgbImage& picture, int focusX, int focusY) {
     RgbImage out{Width, Height, std::vector<uint8_t>(static_cast<size_t>(Width) * Height * 3)};
     const double scale = std::max(static_cast<double>(Width) / picture.width,
                                   static_cast<double>(Height) / picture.height);
-    // The source area shown, centred.
-    const double left = (picture.width - Width / scale) / 2;
-    const double top = (picture.height - Height / scale) / 2;
+    // The source area shown: of what overhangs, focusX percent is cut on the left, focusY
+    // percent on top.
+    const double left = (picture.width - Width / scale) * std::clamp(focusX, 0, 100) / 100;
+    const double top = (picture.height - Height / scale) * std::clamp(focusY, 0, 100) / 100;
     const auto clampX = [&](int x) { return std::clamp(x, 0, picture.width - 1); };
     const auto clampY = [&](int y) { return std::clamp(y, 0, picture.height - 1); };
     for (int y = 0; y < Height; ++y) {
@@ -174,7 +175,8 @@ RgbImage CoverMenuScreen(const RgbImage& picture) {
     return out;
 }
 
-bool MakeDiskPicture(const MenuFile& menu, DiskPicture& picture, std::string& error) {
+bool MakeDiskPicture(const MenuFile& menu, const RgbImage* background, DiskPicture& picture,
+                     std::string& error) {
     uint8_t palette[768];
     const std::vector<uint8_t> pixels = DrawMenu(DesignOf(menu), palette);
     picture.layout = Layout();
@@ -186,18 +188,25 @@ bool MakeDiskPicture(const MenuFile& menu, DiskPicture& picture, std::string& er
         }
         picture.layout.markers[item - 1].Add(marker);
     }
-    if (menu.background.empty()) {
-        picture.file = EncodePcx(pixels.data(), palette);
-    } else {
-        RgbImage background;
-        if (!ReadPng(menu.background, background, error)) {
+    RgbImage read;
+    if (background == nullptr && !menu.background.empty()) {
+        if (!ReadBackground(menu.background, read, error)) {
             return false;
         }
-        if (background.width == 0 || background.height == 0) {
+        background = &read;
+    }
+    if (background == nullptr) {
+        picture.file = EncodePcx(pixels.data(), palette);
+    } else {
+        if (background->width <= 0 || background->height <= 0 ||
+            background->rgb.size() != static_cast<size_t>(background->width) *
+                                          static_cast<size_t>(background->height) * 3) {
             error = menu.background + ": the picture is empty";
             return false;
         }
-        picture.artwork = Compose(pixels, palette, CoverMenuScreen(background));
+        picture.artwork =
+            Compose(pixels, palette,
+                    CoverMenuScreen(*background, menu.backgroundFocusX, menu.backgroundFocusY));
         MenuPicture made;
         if (!MakeMenuPicture(picture.artwork, picture.layout, MakeOptions(), made, error)) {
             return false;

@@ -1,35 +1,172 @@
 #include "tools/menu_picture/image.h"
 
+#include <stdio.h>
+
+#include <jpeglib.h>
 #include <png.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 
-bool ReadPng(const std::string& path, RgbImage& image, std::string& error) {
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path.c_str())) {
-        error = path + ": " + png.message;
-        return false;
+RgbShrinker::RgbShrinker(int width, int height, int factor)
+    : width_(width), height_(height), factor_(std::max(1, factor)) {
+    out_.width = (width + factor_ - 1) / factor_;
+    out_.height = (height + factor_ - 1) / factor_;
+    const size_t size = static_cast<size_t>(out_.width) * out_.height * 3;
+    if (factor_ == 1) {
+        out_.rgb.assign(size, 0);
+    } else {
+        sums_.assign(size, 0);
     }
-    png.format = PNG_FORMAT_RGBA;
-    std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr)) {
-        error = path + ": " + png.message;
-        png_image_free(&png);
-        return false;
+}
+
+void RgbShrinker::Add(int x, int y, const uint8_t* rgb) {
+    const size_t at = 3 * (static_cast<size_t>(y / factor_) * out_.width + x / factor_);
+    if (factor_ == 1) {
+        std::memcpy(&out_.rgb[at], rgb, 3);
+    } else {
+        sums_[at] += rgb[0];
+        sums_[at + 1] += rgb[1];
+        sums_[at + 2] += rgb[2];
     }
-    image.width = static_cast<int>(png.width);
-    image.height = static_cast<int>(png.height);
-    image.rgb.resize(static_cast<size_t>(image.width) * image.height * 3);
-    for (size_t i = 0; i < image.rgb.size() / 3; ++i) {
-        const unsigned alpha = rgba[4 * i + 3];
-        for (size_t c = 0; c < 3; ++c) {
-            image.rgb[3 * i + c] = static_cast<uint8_t>((rgba[4 * i + c] * alpha + 127) / 255);
+}
+
+void RgbShrinker::AddRgba(int y, int x, int step, const uint8_t* rgba, int count) {
+    for (int i = 0; i < count; ++i, x += step, rgba += 4) {
+        const unsigned alpha = rgba[3];
+        uint8_t rgb[3];
+        for (int k = 0; k < 3; ++k) {
+            rgb[k] = static_cast<uint8_t>((rgba[k] * alpha + 127) / 255);
+        }
+        Add(x, y, rgb);
+    }
+}
+
+void RgbShrinker::AddRgb(int y, const uint8_t* rgb) {
+    for (int x = 0; x < width_; ++x, rgb += 3) {
+        Add(x, y, rgb);
+    }
+}
+
+RgbImage RgbShrinker::Take() {
+    if (factor_ > 1) {
+        out_.rgb.resize(sums_.size());
+        for (int by = 0; by < out_.height; ++by) {
+            const int rows = std::min(factor_, height_ - by * factor_);
+            for (int bx = 0; bx < out_.width; ++bx) {
+                const uint32_t count =
+                    static_cast<uint32_t>(rows * std::min(factor_, width_ - bx * factor_));
+                const size_t at = 3 * (static_cast<size_t>(by) * out_.width + bx);
+                for (size_t k = at; k < at + 3; ++k) {
+                    out_.rgb[k] = static_cast<uint8_t>((sums_[k] + count / 2) / count);
+                }
+            }
+        }
+        sums_ = std::vector<uint32_t>();
+    }
+    return std::move(out_);
+}
+
+namespace {
+
+struct PngReader {
+    FILE* file = nullptr;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    std::string message;
+
+    ~PngReader() {
+        png_destroy_read_struct(&png, &info, nullptr);
+        if (file != nullptr) {
+            std::fclose(file);
         }
     }
+};
+
+void OnPngError(png_structp png, png_const_charp message) {
+    static_cast<PngReader*>(png_get_error_ptr(png))->message = message;
+    png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+// The rows of one pass of the file: all of them, or one of an interlaced file's seven.
+struct PngPass {
+    int rows, columns, firstColumn, columnStep;
+};
+
+PngPass PassOf(int pass, bool interlaced, int width, int height) {
+    if (!interlaced) {
+        return {height, width, 0, 1};
+    }
+    return {static_cast<int>(PNG_PASS_ROWS(height, pass)),
+            static_cast<int>(PNG_PASS_COLS(width, pass)), PNG_PASS_START_COL(pass),
+            1 << PNG_PASS_COL_SHIFT(pass)};
+}
+
+} // namespace
+
+bool ReadPng(const std::string& path, RgbImage& image, std::string& error, ShrinkRule shrink) {
+    PngReader reader;
+    reader.file = std::fopen(path.c_str(), "rb");
+    if (reader.file == nullptr) {
+        error = path + ": cannot be read (" + std::strerror(errno) + ")";
+        return false;
+    }
+    reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, OnPngError, OnPngWarning);
+    reader.info = reader.png != nullptr ? png_create_info_struct(reader.png) : nullptr;
+    if (reader.info == nullptr) {
+        error = path + ": out of memory";
+        return false;
+    }
+    // Made before the jump point, so that a jump back leaves nothing to tidy but these.
+    std::unique_ptr<RgbShrinker> shrinker;
+    std::vector<uint8_t> row;
+    if (setjmp(png_jmpbuf(reader.png))) {
+        error = path + ": " +
+                (std::feof(reader.file) ? "the file ends before the picture does" : reader.message);
+        return false;
+    }
+    png_init_io(reader.png, reader.file);
+    png_read_info(reader.png, reader.info);
+    const int width = static_cast<int>(png_get_image_width(reader.png, reader.info));
+    const int height = static_cast<int>(png_get_image_height(reader.png, reader.info));
+    if (static_cast<double>(width) * height > MaxPicturePixels) {
+        error = path + ": the picture is " + std::to_string(width) + "x" + std::to_string(height) +
+                ", more than 100 megapixels";
+        return false;
+    }
+    // Every colour type and depth to straight 8-bit RGBA in sRGB.
+    png_set_expand(reader.png);
+    png_set_scale_16(reader.png);
+    png_set_gray_to_rgb(reader.png);
+    png_set_add_alpha(reader.png, 0xFF, PNG_FILLER_AFTER);
+    png_set_alpha_mode(reader.png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
+    // An interlaced file's passes are taken as they come, each pixel to its place, rather
+    // than gathered into a whole picture first.
+    const bool interlaced = png_get_interlace_type(reader.png, reader.info) == PNG_INTERLACE_ADAM7;
+    png_read_update_info(reader.png, reader.info);
+    row.resize(4 * static_cast<size_t>(width));
+    shrinker =
+        std::make_unique<RgbShrinker>(width, height, shrink != nullptr ? shrink(width, height) : 1);
+    for (int pass = 0; pass < (interlaced ? 7 : 1); ++pass) {
+        const PngPass p = PassOf(pass, interlaced, width, height);
+        if (p.rows == 0 || p.columns == 0) {
+            continue; // libpng skips empty passes too
+        }
+        for (int r = 0; r < p.rows; ++r) {
+            png_read_row(reader.png, row.data(), nullptr);
+            const int y = interlaced ? static_cast<int>(PNG_ROW_FROM_PASS_ROW(r, pass)) : r;
+            shrinker->AddRgba(y, p.firstColumn, p.columnStep, row.data(), p.columns);
+        }
+    }
+    png_read_end(reader.png, nullptr);
+    image = shrinker->Take();
     return true;
 }
 
@@ -42,6 +179,37 @@ bool WritePng(const std::string& path, const RgbImage& image, std::string& error
     png.format = PNG_FORMAT_RGB;
     if (!png_image_write_to_file(&png, path.c_str(), 0, image.rgb.data(), 0, nullptr)) {
         error = path + ": " + png.message;
+        return false;
+    }
+    return true;
+}
+
+bool WriteJpeg(const std::string& path, const RgbImage& image, int quality, std::string& error) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        error = path + ": cannot be written (" + std::strerror(errno) + ")";
+        return false;
+    }
+    jpeg_compress_struct jpeg;
+    jpeg_error_mgr errors;
+    jpeg.err = jpeg_std_error(&errors); // a failure to write ends the program
+    jpeg_create_compress(&jpeg);
+    jpeg_stdio_dest(&jpeg, file);
+    jpeg.image_width = static_cast<JDIMENSION>(image.width);
+    jpeg.image_height = static_cast<JDIMENSION>(image.height);
+    jpeg.input_components = 3;
+    jpeg.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&jpeg);
+    jpeg_set_quality(&jpeg, quality, TRUE);
+    jpeg_start_compress(&jpeg, TRUE);
+    while (jpeg.next_scanline < jpeg.image_height) {
+        JSAMPROW row = const_cast<uint8_t*>(image.At(0, static_cast<int>(jpeg.next_scanline)));
+        jpeg_write_scanlines(&jpeg, &row, 1);
+    }
+    jpeg_finish_compress(&jpeg);
+    jpeg_destroy_compress(&jpeg);
+    if (std::fclose(file) != 0) {
+        error = path + ": cannot be written";
         return false;
     }
     return true;
