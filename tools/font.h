@@ -19,6 +19,7 @@ const char FontColourSwitch = '\1';
 struct Glyph {
     uint8_t code;            // code page 437
     uint8_t rows[GlyphRows]; // bit 4 is the left column
+    uint8_t above = 0;       // an accent over a capital of full height, in the row above row 0
 };
 
 // The glyph of a code page 437 byte, or nullptr when the font cannot draw it (the space has
@@ -43,7 +44,8 @@ bool Utf8ToFontText(const std::string& utf8, std::string& cp437, std::string& ba
 
 // Draws text with its top-left corner at (left, top): put(x, y, row, second) for every pixel
 // of every glyph, where row counts glyph rows at scale (0 to GlyphRows * scale - 1) and second
-// tells whether FontColourSwitch has switched to the second colour.
+// tells whether FontColourSwitch has switched to the second colour. The accent of a capital
+// of full height (Ä Ö Ü) takes the scale rows above top, given as row 0.
 template <typename Put>
 void DrawText(int left, int top, const std::string& text, int scale, Put put) {
     int x = left;
@@ -54,11 +56,11 @@ void DrawText(int left, int top, const std::string& text, int scale, Put put) {
             continue;
         }
         if (const Glyph* g = FindGlyph(static_cast<uint8_t>(c))) {
-            for (int row = 0; row < GlyphRows * scale; ++row) {
-                const int bits = g->rows[row / scale];
+            for (int row = g->above != 0 ? -scale : 0; row < GlyphRows * scale; ++row) {
+                const int bits = row < 0 ? g->above : g->rows[row / scale];
                 for (int col = 0; col < GlyphWidth * scale; ++col) {
                     if (bits & (0x10 >> (col / scale))) {
-                        put(x + col, top + row, row, second);
+                        put(x + col, top + row, row < 0 ? 0 : row, second);
                     }
                 }
             }
