@@ -88,27 +88,30 @@ TEST(Failures, AReadOnlyPictureLoads) {
 }
 
 TEST(Failures, CtrlBreakInTheMenuEndsWith255AndWritesNoScript) {
-    const char* const keys[] = {"ctrl-break", "40:ctrl-break", "down,50:ctrl-break,60:enter"};
-    for (const char* k : keys) {
-        SCOPED_TRACE(k);
+    const struct {
+        const char* keys;
+        std::vector<int32_t> keysRead;
+    } cases[] = {
+        {"ctrl-break", {}},
+        {"40:ctrl-break", {}},
+        {"down,50:ctrl-break,60:enter", {0, 80}}, // Down: the extended-key prefix and its code
+        // Enter would confirm item 1 on the first frame, but Ctrl-Break empties the buffer
+        // first.
+        {"enter,ctrl-break", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
         MenuPc pc;
         WriteFile(pc.dir / "zvfile05.bat", OldScript);
-        const sim::Result result = pc.Run(k);
+        const sim::Result result = pc.Run(c.keys);
         EXPECT_EQ(255, result.exitCode);
         EXPECT_EQ("^C\r\n", result.console);
         EXPECT_EQ("^C", sim::TextScreen().substr(0, 2));
         EXPECT_EQ(3, sim::Current().videoMode);
         EXPECT_EQ(0, sim::Current().speakerHz);
         EXPECT_EQ(OldScript, pc.Script());
+        EXPECT_EQ(c.keysRead, ValuesOf(result, sim::EventKind::Key));
     }
-}
-
-TEST(Failures, KeysTypedBeforeCtrlBreakAreDropped) {
-    MenuPc pc;
-    // Enter would confirm item 1 on the first frame, but Ctrl-Break empties the buffer first.
-    const sim::Result result = pc.Run("enter,ctrl-break");
-    EXPECT_EQ(255, result.exitCode);
-    EXPECT_TRUE(ValuesOf(result, sim::EventKind::Key).empty());
 }
 
 TEST(Failures, AMissingOrderProgramOnlyBringsTheMenuBack) {

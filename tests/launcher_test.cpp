@@ -73,26 +73,23 @@ TEST(Launcher, ExtraArgumentsAndSeparatorsAreIgnored) {
     }
 }
 
-TEST(Launcher, CursorBelowTheTopRowSkipsTheMenu) {
-    MenuPc pc;
-    pc.config.cursorRow = 2;
-    const sim::Result result = pc.Run("");
-    EXPECT_EQ(0, result.exitCode);
-    EXPECT_EQ("@echo off\r\n", pc.Script());
-    EXPECT_TRUE(ValuesOf(result, sim::EventKind::Mode).empty());
-    EXPECT_EQ(0u, result.uploads);
-    EXPECT_EQ(0, sim::Current().cursorColumn);
-    EXPECT_EQ(24, sim::Current().cursorLine);
-}
-
-TEST(Launcher, SkippingTheMenuLeavesTheScreenAsItWas) {
-    MenuPc pc;
-    pc.config.screen = "C:\\>dir\nC:\\>menu tamrok";
-    pc.config.cursorRow = 3;
-    pc.Run("");
-    const std::string screen = sim::TextScreen();
-    EXPECT_EQ("C:\\>dir", screen.substr(0, 7));
-    EXPECT_EQ("C:\\>menu tamrok", screen.substr(81, 15));
+TEST(Launcher, CursorBelowTheTopRowSkipsTheMenuAndLeavesTheScreenAsItWas) {
+    for (const int row : {2, 3, 25}) {
+        SCOPED_TRACE(row);
+        MenuPc pc;
+        pc.config.screen = "C:\\>dir\nC:\\>menu tamrok";
+        pc.config.cursorRow = row;
+        const sim::Result result = pc.Run("");
+        EXPECT_EQ(0, result.exitCode);
+        EXPECT_EQ("@echo off\r\n", pc.Script());
+        EXPECT_TRUE(ValuesOf(result, sim::EventKind::Mode).empty());
+        EXPECT_EQ(0u, result.uploads);
+        EXPECT_EQ(0, sim::Current().cursorColumn);
+        EXPECT_EQ(24, sim::Current().cursorLine);
+        const std::string screen = sim::TextScreen();
+        EXPECT_EQ("C:\\>dir", screen.substr(0, 7));
+        EXPECT_EQ("C:\\>menu tamrok", screen.substr(81, 15));
+    }
 }
 
 TEST(Launcher, ClearsTheScreenInTheAttributeFoundUnderTheCursor) {
@@ -122,19 +119,16 @@ TEST(Launcher, StartedInAGraphicsModeSwitchesToTextAndShowsTheMenu) {
     EXPECT_EQ(0x07, m.textAttrs[24][79]);
 }
 
-TEST(Launcher, ALongerOldScriptIsReplacedWhole) {
-    MenuPc pc;
-    WriteFile(pc.dir / "zvfile05.bat", std::string(500, 'x'));
-    pc.Run("esc");
-    EXPECT_EQ("@echo off\r\n", pc.Script());
-}
-
-TEST(Launcher, AnOldScriptNamedInUpperCaseIsTheOneReplaced) {
-    MenuPc pc;
-    WriteFile(pc.dir / "ZVFILE05.BAT", std::string(500, 'x'));
-    pc.Run("esc");
-    EXPECT_EQ("@echo off\r\n", ReadText(pc.dir / "ZVFILE05.BAT"));
-    EXPECT_FALSE(FileExists(pc.dir / "zvfile05.bat"));
+TEST(Launcher, AnOldScriptIsReplacedWholeUnderItsOwnName) {
+    // Longer than the new one, and named in upper case as DOS may have left it.
+    for (const char* name : {"zvfile05.bat", "ZVFILE05.BAT"}) {
+        SCOPED_TRACE(name);
+        MenuPc pc;
+        WriteFile(pc.dir / name, std::string(500, 'x'));
+        pc.Run("esc");
+        EXPECT_EQ("@echo off\r\n", ReadText(pc.dir / name));
+        EXPECT_EQ(FileExists(pc.dir / "zvfile05.bat"), name[0] == 'z');
+    }
 }
 
 } // namespace

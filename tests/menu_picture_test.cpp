@@ -430,7 +430,10 @@ TEST(Check, DecodesLikeTheMenusLoader) {
     }
 }
 
-TEST(Check, SurvivesDamagedFiles) {
+TEST(Check, TellsOfDamagedFilesWhatTheMenuWouldDo) {
+    // Files cut short, files with 20 bytes changed and garbage: wherever the menu's loader
+    // stops the program, the check reports an error; wherever it decodes the file, the check
+    // gives the pixels the loader leaves in the display window, or an error.
     const Bytes good = DefaultPictureFile();
     uint32_t seed = 12345;
     const auto next = [&seed]() {
@@ -442,18 +445,36 @@ TEST(Check, SurvivesDamagedFiles) {
             CheckMenuPicture(Bytes(good.begin(), good.begin() + static_cast<long>(size)), Layout());
         EXPECT_GT(result.Count(Severity::Error), 0) << size << " bytes";
     }
-    for (int round = 0; round < 200; ++round) {
+    int stopped = 0, decoded = 0;
+    for (int round = 0; round < 100; ++round) {
+        SCOPED_TRACE(round);
         Bytes file = good;
         for (int n = 0; n < 20; ++n) {
             file[next() % file.size()] = static_cast<uint8_t>(next());
         }
-        CheckMenuPicture(file, round % 2 ? DefaultMenuLayout() : Layout());
-        Bytes garbage(next() % 100000);
+        Bytes garbage(next() % 12000);
         for (uint8_t& b : garbage) {
-            b = static_cast<uint8_t>(next());
+            b = static_cast<uint8_t>(next() % 3 ? next() : 0xC0 | next() % 64);
         }
-        CheckMenuPicture(garbage, Layout());
+        for (const Bytes* f : {&file, &garbage}) {
+            const CheckResult result =
+                CheckMenuPicture(*f, round % 2 ? DefaultMenuLayout() : Layout());
+            const Bytes loaded = LoadWithMenu(*f);
+            if (loaded.empty()) {
+                ++stopped;
+                EXPECT_GT(result.Count(Severity::Error), 0) << FormatCheckReport("file", result);
+            } else {
+                ++decoded;
+                // A header the menu does not read, the check refuses without decoding.
+                EXPECT_TRUE(result.decoded ? result.pixels == loaded
+                                           : result.Count(Severity::Error) > 0)
+                    << FormatCheckReport("file", result);
+            }
+        }
     }
+    // Both ways were taken many times.
+    EXPECT_GT(stopped, 20);
+    EXPECT_GT(decoded, 20);
 }
 
 // ---- preview --------------------------------------------------------------------------------

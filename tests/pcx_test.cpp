@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -240,6 +241,54 @@ TEST_F(DefaultPicture, DrawsEachItemOnlyInItsOwnColourBand) {
         EXPECT_GT(markerPixels[item], 0);
         const uint8_t* marker = decoded.palette + 3 * ItemMarkerColour(item);
         EXPECT_EQ(marker[0] | marker[1] | marker[2], 0) << "marker colour must be black";
+    }
+}
+
+TEST(DefaultPictureTexts, TitleAndHintAreCentred) {
+    // The ink of the title's letters and of the hint, left and right of it the same width of
+    // screen, or the right one pixel wider for an odd width. The diamonds beside the title,
+    // in its colours, are 11 pixels wide.
+    const struct {
+        const char* title;
+        const char* hint;
+    } cases[] = {
+        {"START MENU", "ARROWS OR 1-4 TO CHOOSE   ENTER TO START   ESC TO QUIT"},
+        {"GAMES", "ESC TO QUIT"},
+        {"SIXTEEN LETTERS HERE", "PRESS ENTER"}, // the title at twice the font's size
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        MenuDesign design = DefaultMenuDesign();
+        design.title = c.title;
+        design.hint = c.hint;
+        uint8_t palette[768];
+        const std::vector<uint8_t> pixels = DrawMenu(design, palette);
+        const auto columns = [&](int first, int last) {
+            std::vector<int> xs;
+            for (int x = 0; x < 320; ++x) {
+                for (int y = 0; y < 200; ++y) {
+                    const int colour = pixels[static_cast<size_t>(y * 320 + x)];
+                    if (colour >= first && colour <= last) {
+                        xs.push_back(x);
+                        break;
+                    }
+                }
+            }
+            return xs;
+        };
+        std::vector<int> title = columns(208, 223);
+        ASSERT_GT(title.size(), 22u);
+        const int diamondLeft = title.front(), diamondRight = title.back();
+        title.erase(
+            std::remove_if(title.begin(), title.end(),
+                           [&](int x) { return x <= diamondLeft + 10 || x >= diamondRight - 10; }),
+            title.end());
+        const std::vector<int> hint = columns(224, 225);
+        for (const auto& text : {title, hint}) {
+            ASSERT_FALSE(text.empty());
+            const int left = text.front(), right = 319 - text.back();
+            EXPECT_TRUE(right == left || right == left + 1) << left << " and " << right;
+        }
     }
 }
 

@@ -49,55 +49,41 @@ TEST(LoadPicture, LiteralPixelsLandInOrder) {
 }
 
 TEST(LoadPicture, RunsDecodeAsTheyAreCoded) {
+    const auto bytes = [](std::initializer_list<std::pair<size_t, uint8_t>> stretches) {
+        Bytes b;
+        for (const auto& s : stretches) {
+            b.insert(b.end(), s.first, s.second);
+        }
+        return b;
+    };
     const struct {
         const char* name;
-        Bytes data;     // pixel data, followed by enough zero-valued literals to finish
-        Bytes expected; // the first pixels
+        Bytes data;     // pixel data, followed by 64,000 filler literals to finish
+        uint8_t filler; // below C0h
+        size_t at;      // the first pixel checked
+        Bytes expected;
     } cases[] = {
-        {"run of three", {0xC3, 0x07, 0x05}, {7, 7, 7, 5}},
-        {"run of one of a high byte", {0xC1, 0xFE, 0x01}, {0xFE, 1}},
-        {"run of 63",
-         {0xFF, 0x09, 0x02},
-         [] {
-             Bytes b(63, 9);
-             b.push_back(2);
-             return b;
-         }()},
-        {"a run of 0 writes nothing and eats its value", {0xC0, 0x33, 0x04, 0x05}, {4, 5}},
+        {"run of three", {0xC3, 0x07, 0x05}, 0, 0, {7, 7, 7, 5}},
+        {"run of one of a high byte", {0xC1, 0xFE, 0x01}, 0, 0, {0xFE, 1}},
+        {"run of 63", {0xFF, 0x09, 0x02}, 0, 0, bytes({{63, 9}, {1, 2}})},
+        {"a run of 0 writes nothing and eats its value", {0xC0, 0x33, 0x04, 0x05}, 0, 0, {4, 5}},
+        // The first block holds 8,192 bytes of pixel data: 8,191 literal 1s and a run marker;
+        // the marker's value byte opens the second block.
+        {"a run split across the block edge decodes as one run",
+         bytes({{8191, 1}, {1, 0xC5}, {1, 0x2A}}), 3, 8190, bytes({{1, 1}, {5, 0x2A}, {1, 3}})},
+        // 63 times 11h from pixel 63,990 on; the 77h after it is never taken.
+        {"a run past the last pixel is written whole into the hidden tail",
+         bytes({{63990, 4}, {1, 0xFF}, {1, 0x11}, {1, 0x77}}), 0x33, 63989,
+         bytes({{1, 4}, {63, 0x11}, {1, 0}})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchDir dir;
         Bytes data = c.data;
-        data.resize(data.size() + 64000, 0x00);
+        data.resize(data.size() + 64000, c.filler);
         Load(dir, PcxFile(data));
-        EXPECT_EQ(c.expected, WindowBytes(0, c.expected.size()));
+        EXPECT_EQ(c.expected, WindowBytes(c.at, c.expected.size()));
     }
-}
-
-TEST(LoadPicture, ARunSplitAcrossTheBlockEdgeDecodesAsOneRun) {
-    // The first block holds 8,192 bytes of pixel data: 8,191 literal 1s and a run marker;
-    // the marker's value byte opens the second block.
-    ScratchDir dir;
-    Bytes data(8191, 1);
-    data.push_back(0xC5);
-    data.push_back(0x2A);
-    data.resize(data.size() + 64000, 3);
-    Load(dir, PcxFile(data));
-    EXPECT_EQ(Bytes(8191, 1), WindowBytes(0, 8191));
-    EXPECT_EQ(Bytes(5, 0x2A), WindowBytes(8191, 5));
-    EXPECT_EQ(3, sim::memory[Window + 8196]);
-}
-
-TEST(LoadPicture, ARunPastTheLastPixelIsWrittenWholeIntoTheHiddenTail) {
-    ScratchDir dir;
-    Bytes data(63990, 4);
-    data.push_back(0xFF); // 63 times 0x11 from pixel 63,990 on
-    data.push_back(0x11);
-    data.push_back(0x77); // never taken: the picture is complete
-    Load(dir, PcxFile(data));
-    EXPECT_EQ(Bytes(63, 0x11), WindowBytes(63990, 63));
-    EXPECT_EQ(0, sim::memory[Window + 64053]);
 }
 
 TEST(LoadPicture, TakesThePaletteFromTheLast768BytesInColourTableUnits) {

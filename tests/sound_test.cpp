@@ -1,6 +1,8 @@
 // The speaker sounds and the generator behind their noise.
 #include "tests/fixtures.h"
 
+#include <algorithm>
+
 #include "machine/machine.h"
 #include "sound/effects.h"
 
@@ -35,11 +37,36 @@ TEST(RandomBelow, FollowsTheUnseededLinearCongruentialSequence) {
         EXPECT_EQ(56, RandomBelow(2000));    // state 134775814
         EXPECT_EQ(0, RandomBelow(0));        // still steps the state
         EXPECT_EQ(0xDC6DAC1Fu, randomState); // three steps from 0
-        EXPECT_LT(RandomBelow(1), 1);
-        for (int i = 0; i < 1000; ++i) {
-            EXPECT_LT(RandomBelow(7), 7);
-        }
+        EXPECT_EQ(0, RandomBelow(1));
     });
+}
+
+TEST(RandomBelow, GivesEveryValueAlikeAndNoShortPattern) {
+    // Over 100,000 draws from the start, each value from 0 to n - 1 comes within 3 % of its
+    // share, and a draw repeats the one before about once in n times: the value comes from
+    // the state's high bits (its lowest bit alone would alternate 1, 0, 1, 0).
+    for (const uint16_t n : {2, 7, 10, 2000}) {
+        SCOPED_TRACE(n);
+        sim::Call(sim::Config(), [n] {
+            const int draws = 100000;
+            std::vector<int> counts(n, 0);
+            int repeats = 0;
+            int last = -1;
+            for (int i = 0; i < draws; ++i) {
+                const int value = RandomBelow(n);
+                ASSERT_LT(value, n);
+                ++counts[static_cast<size_t>(value)];
+                repeats += value == last;
+                last = value;
+            }
+            const double share = static_cast<double>(draws) / n;
+            for (int v = 0; v < n && n <= 10; ++v) {
+                EXPECT_NEAR(counts[static_cast<size_t>(v)], share, 0.03 * share) << v;
+            }
+            EXPECT_EQ(std::count(counts.begin(), counts.end(), 0), 0);
+            EXPECT_NEAR(repeats, share, 0.1 * share);
+        });
+    }
 }
 
 TEST(SweepDown, IsTheSameFallingNoiseOnEveryRun) {
