@@ -4,7 +4,7 @@
 BUILD ?= build
 BENCH_BUILD ?= build-bench
 FUZZ_BUILD ?= build-fuzz
-FUZZ_SECONDS ?= 30
+FUZZ_SECONDS ?= 20
 JOBS ?= $(shell nproc)
 DISK ?=
 
@@ -42,9 +42,9 @@ fuzz-build:
 	@scripts/install-deps.sh fuzzer
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMENU_FUZZ=ON \
 		-DCMAKE_CXX_COMPILER=clang++ \
-		"-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-sanitize-coverage=trace-cmp -fsanitize-coverage-ignorelist=$(CURDIR)/fuzz/not-explored.txt" \
+		"-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -DFUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION -fno-sanitize-coverage=trace-cmp -fsanitize-coverage-ignorelist=$(CURDIR)/fuzz/not-explored.txt" \
 		>/dev/null
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target picture-fuzz selection-fuzz
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target picture-fuzz selection-fuzz background-fuzz check-fuzz
 
 # A short fuzz of each target; FUZZ_SECONDS=3600 for a long one.
 fuzz: fuzz-build

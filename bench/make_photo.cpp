@@ -2,7 +2,7 @@
 // fuzz seeds: a sunset sky, a sun and hills under fine grain, so that neither PNG nor JPEG
 // compresses it much better than a camera's photo.
 //
-//   make-photo WIDTH HEIGHT OUT.png|OUT.jpg [--16bit]
+//   make-photo WIDTH HEIGHT OUT.png|OUT.jpg [--16bit | --smooth]   (--smooth: no grain)
 #include <png.h>
 
 #include <cmath>
@@ -16,7 +16,7 @@
 namespace {
 
 // The picture's colour at (x, y) in 0..1 on both axes, 0..65535 per component.
-void PhotoColour(double u, double v, uint32_t& seed, int rgb[3]) {
+void PhotoColour(double u, double v, int grain, uint32_t& seed, int rgb[3]) {
     const double sky[3] = {20 + 200 * v, 30 + 110 * v, 90 + 40 * (1 - v)};
     const double sunDistance = std::hypot(u - 0.62, (v - 0.55) * 0.7);
     const double hill = 0.72 + 0.06 * std::sin(u * 9.0) + 0.03 * std::sin(u * 31.0 + 1.0);
@@ -27,7 +27,7 @@ void PhotoColour(double u, double v, uint32_t& seed, int rgb[3]) {
             c[k] = 25 + 20 * k * (1 - v);
         }
         seed = seed * 1103515245u + 12345u;
-        c[k] += static_cast<int>(seed >> 27) - 16; // grain of +-16
+        c[k] += (static_cast<int>(seed >> 27) - 16) * grain / 16; // grain of +-grain
         rgb[k] = static_cast<int>(std::lround(std::fmin(std::fmax(c[k], 0), 255) * 257));
     }
 }
@@ -36,13 +36,14 @@ void PhotoColour(double u, double v, uint32_t& seed, int rgb[3]) {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: make-photo WIDTH HEIGHT OUT.png|OUT.jpg [--16bit]\n");
+        std::fprintf(stderr, "usage: make-photo WIDTH HEIGHT OUT.png|OUT.jpg [--16bit|--smooth]\n");
         return 2;
     }
     const int width = std::atoi(argv[1]);
     const int height = std::atoi(argv[2]);
     const std::string out = argv[3];
     const bool deep = argc > 4 && std::string(argv[4]) == "--16bit";
+    const int grain = argc > 4 && std::string(argv[4]) == "--smooth" ? 0 : 16;
     const bool jpeg = out.size() > 4 && (out.substr(out.size() - 4) == ".jpg" ||
                                          out.substr(out.size() - 5) == ".jpeg");
     if (width < 1 || height < 1) {
@@ -57,7 +58,7 @@ int main(int argc, char** argv) {
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             int rgb[3];
-            PhotoColour((x + 0.5) / width, (y + 0.5) / height, seed, rgb);
+            PhotoColour((x + 0.5) / width, (y + 0.5) / height, grain, seed, rgb);
             const size_t at = 3 * (static_cast<size_t>(y) * width + x);
             for (int k = 0; k < 3; ++k) {
                 if (deep) {

@@ -15,17 +15,13 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <dirent.h>
-#include <errno.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <sanitizer/asan_interface.h>
 
 #include <string>
 
 #include "display/palette.h"
+#include "fuzz/scratch.h"
 #include "display/picture.h"
 #include "machine/host/sim.h"
 
@@ -123,44 +119,10 @@ __attribute__((no_sanitize("address"))) void Model(const uint8_t* data, size_t s
     e.exitCode = -1;
 }
 
-std::string directory;
-
-void RemoveDirectory(const std::string& path) {
-    unlink((path + "/screen_1.zv0").c_str());
-    rmdir(path.c_str());
-}
-
-void RemoveDirectory() {
-    RemoveDirectory(directory);
-}
-
 void Fail(const char* what) {
     fprintf(stderr, "picture fuzz: %s\n", what);
-    RemoveDirectory();
+    RemoveScratchDirectory();
     abort();
-}
-
-// Makes the scratch directory root/picture-fuzz-PID, first removing those left behind by runs
-// that ended on a sanitizer's report or a timeout, which skip the clean-up at exit.
-void MakeDirectory(const std::string& root) {
-    const std::string prefix = "picture-fuzz-";
-    if (DIR* dir = opendir(root.c_str())) {
-        while (const dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name.compare(0, prefix.size(), prefix) != 0) {
-                continue;
-            }
-            const long pid = strtol(name.c_str() + prefix.size(), nullptr, 10);
-            if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
-                RemoveDirectory(root + "/" + name);
-            }
-        }
-        closedir(dir);
-    }
-    directory = root + "/" + prefix + std::to_string(getpid());
-    if (mkdir(directory.c_str(), 0700) != 0) {
-        Fail("no scratch directory");
-    }
 }
 
 // Loads the file into the display window on a fresh simulated PC. The window holds zeros
@@ -169,7 +131,7 @@ void MakeDirectory(const std::string& root) {
 sim::Result Load() {
     memset(sim::memory + Window, 0, WindowSize);
     sim::Config config;
-    config.directory = directory;
+    config.directory = ScratchDirectory();
     config.clearMemory = false;
     return sim::Call(config, [] {
         pictureTarget = displayWindow;
@@ -194,19 +156,14 @@ void CheckEnd(const sim::Result& result, const Expected& e) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    struct stat info;
-    MakeDirectory(stat("/dev/shm", &info) == 0 && S_ISDIR(info.st_mode) ? "/dev/shm" : "/tmp");
+    MakeScratchDirectory("picture");
     ASAN_POISON_MEMORY_REGION(sim::memory, sizeof sim::memory);
     ASAN_UNPOISON_MEMORY_REGION(sim::memory + Window, WindowSize);
-    atexit(RemoveDirectory);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FILE* file = fopen((directory + "/screen_1.zv0").c_str(), "wb");
-    if (file == nullptr || fwrite(data, 1, size, file) != size || fclose(file) != 0) {
-        Fail("cannot write the picture file");
-    }
+    WriteScratchFile("screen_1.zv0", data, size);
     static Expected e;
     Model(data, size, e);
 

@@ -11,6 +11,11 @@
 #   refill-late-take     the loader refills its read buffer one byte late when taking a byte
 #   refill-late-stretch  a stretch of literals takes the buffer's last byte without the refill
 #   past-item-4          the selection loop's Down moves past item 4
+#   shrunk-rows-short    a background shrunk while it is read loses its last, partial row of
+#                        blocks (the rows of pixels read into it land past the picture)
+#   rect-past-bottom     menu-picture check takes a layout rectangle one row past the picture
+#
+#   ONLY="shrunk-rows-short rect-past-bottom" scripts/fuzz-selftest.sh   # some faults only
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mkdir -p "${1:-$top/build-fuzz-selftest}" && cd "${1:-$top/build-fuzz-selftest}" && pwd)
@@ -22,6 +27,9 @@ failed=0
 plant() {
     local name=$1 target=$2 file=$3 from=$4 to=$5 expected=$6 optional=${7:-}
     local src="$work/$name/src" build="$work/$name/build" log="$work/$name/fuzz.log"
+    if [ -n "${ONLY:-}" ] && [[ " $ONLY " != *" $name "* ]]; then
+        return
+    fi
     rm -rf "${work:?}/$name"
     mkdir -p "$src"
     (cd "$top" && git ls-files -z --cached --others --exclude-standard |
@@ -72,4 +80,10 @@ plant refill-late-stretch picture display/picture.cpp \
 plant past-item-4 selection menu/selection_loop.cpp \
     'if (selection < ItemCount) {' 'if (selection <= ItemCount) {' \
     'selection outside 1 to 4'
+plant shrunk-rows-short background tools/menu_picture/image.cpp \
+    'out_.height = (height + factor_ - 1) / factor_;' 'out_.height = height / factor_;' \
+    'heap-buffer-overflow'
+plant rect-past-bottom check tools/menu_picture/layout.cpp \
+    'rect.top + rect.height > MenuPictureHeight' 'rect.top + rect.height > MenuPictureHeight + 1' \
+    'heap-buffer-overflow'
 exit $failed

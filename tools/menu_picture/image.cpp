@@ -124,6 +124,11 @@ bool ReadPng(const std::string& path, RgbImage& image, std::string& error, Shrin
         error = path + ": out of memory";
         return false;
     }
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    // Fuzzing: damaged check sums do not stop the reading, so that mutated files get further.
+    png_set_crc_action(reader.png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+    png_set_option(reader.png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
     // Made before the jump point, so that a jump back leaves nothing to tidy but these.
     std::unique_ptr<RgbShrinker> shrinker;
     std::vector<uint8_t> row;
