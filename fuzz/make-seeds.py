@@ -138,6 +138,11 @@ def background_seeds(build):
         with open(path, "rb") as f:
             seeds[name] = f.read()
         os.remove(path)
+    # The small JPEG with an Exif block: orientation 6, turned a quarter clockwise.
+    tiff = b"MM\0\x2a\0\0\0\x08\0\x01" + b"\x01\x12\0\x03\0\0\0\x01\0\x06\0\0" + b"\0" * 4
+    app1 = b"Exif\0\0" + tiff
+    seeds["photo-exif.jpg"] = (seeds["photo.jpg"][:2] + b"\xff\xe1" +
+                               struct.pack(">H", len(app1) + 2) + app1 + seeds["photo.jpg"][2:])
     return {"corpus/background/" + name: data for name, data in seeds.items()}
 
 

@@ -417,3 +417,57 @@ TEST(Background, TheCropIsTakenAtTheFocus) {
         EXPECT_EQ(corner[focus.first == 0 ? 0 : 2], 255);
     }
 }
+
+TEST(Background, JpegsAreTurnedAsTheirExifOrientationSays) {
+    // A 40x20 picture, its top-left quarter red, the rest dark, stored with each of the eight
+    // orientations (little- and big-endian Exif alike): shown, the red quarter is where the
+    // orientation puts the stored top-left corner.
+    RgbImage stored{40, 20, Bytes(40 * 20 * 3, 20)};
+    for (int y = 0; y < 10; ++y) {
+        for (int x = 0; x < 20; ++x) {
+            stored.rgb[3 * (static_cast<size_t>(y) * 40 + x)] = 240;
+        }
+    }
+    ScratchDir dir;
+    std::string error;
+    ASSERT_TRUE(WriteJpeg(dir / "plain.jpg", stored, 95, error)) << error;
+    const std::string plain = ReadText(dir / "plain.jpg");
+    const struct {
+        int orientation;
+        bool across; // shown 20x40
+        bool right, bottom;
+    } cases[] = {
+        {1, false, false, false}, {2, false, true, false}, {3, false, true, true},
+        {4, false, false, true},  {5, true, false, false}, {6, true, true, false},
+        {7, true, true, true},    {8, true, false, true},
+    };
+    for (const auto& c : cases) {
+        for (const bool little : {true, false}) {
+            SCOPED_TRACE(std::to_string(c.orientation) + (little ? " II" : " MM"));
+            // APP1: "Exif", the TIFF header, one directory entry: Orientation (0112h), SHORT.
+            const auto two = [little](int v) {
+                return little ? std::string{char(v), char(v >> 8)}
+                              : std::string{char(v >> 8), char(v)};
+            };
+            std::string tiff =
+                std::string(little ? "II" : "MM") + two(42) +
+                (little ? std::string("\x08\0\0\0", 4) : std::string("\0\0\0\x08", 4)) + two(1) +
+                two(0x0112) + two(3) +
+                (little ? std::string("\x01\0\0\0", 4) : std::string("\0\0\0\x01", 4)) +
+                two(c.orientation) + std::string(2, '\0') + std::string(4, '\0');
+            const std::string app1 = std::string("Exif\0\0", 6) + tiff;
+            const int length = static_cast<int>(app1.size()) + 2;
+            const std::string file = plain.substr(0, 2) + "\xFF\xE1" +
+                                     std::string{char(length >> 8), char(length)} + app1 +
+                                     plain.substr(2);
+            WriteFile(dir / "turned.jpg", file);
+            const RgbImage shown = Read(dir / "turned.jpg");
+            ASSERT_EQ(shown.width, c.across ? 20 : 40);
+            ASSERT_EQ(shown.height, c.across ? 40 : 20);
+            const int qx = c.right ? shown.width * 3 / 4 : shown.width / 4;
+            const int qy = c.bottom ? shown.height * 3 / 4 : shown.height / 4;
+            EXPECT_GT(shown.At(qx, qy)[0], 200);
+            EXPECT_LT(shown.At(shown.width - 1 - qx, shown.height - 1 - qy)[0], 60);
+        }
+    }
+}
