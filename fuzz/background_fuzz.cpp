@@ -5,7 +5,7 @@
 // picture that passes the check (MakeDiskPicture checks it as menu-picture check does), drawn
 // over it at a focus taken from the input's last byte.
 //
-// Pictures declared larger than 4 megapixels are left out: each would only cost time and
+// Pictures declared larger than 16 megapixels are left out: each would only cost time and
 // memory in proportion to its size, which the 100-megapixel limit bounds. The fuzz build
 // defines FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION, so that the PNG reader lets damaged check
 // sums pass and mutated files get past them.
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (DeclaredPixels(data, size) > 4e6) {
+    if (DeclaredPixels(data, size) > 16e6) {
         return -1; // not added to the corpus
     }
     const std::string path = WriteScratchFile("background", data, size);
