@@ -151,7 +151,9 @@ def check_seeds(build):
         picture = f.read()
     with open(os.path.join(build, "screen_1.layout"), "rb") as f:
         layout = f.read()
-    masks = b"item1-mask mask.png\nitem2 0,0,320,10\nmarker1 1,1,2,2\n"
+    # Rectangles at the picture's edges as well as masks.
+    masks = (b"item1-mask mask.png\nitem2 0,0,320,10\nmarker1 1,1,2,2\nitem4 0,190,320,10\n"
+             b"marker4 319,199,1,1\n")
     return {
         "corpus/check/default-layout": layout + b"\0" + picture,
         "corpus/check/masks": masks + b"\0" + picture,
