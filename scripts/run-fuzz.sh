@@ -19,11 +19,12 @@ for target in ${FUZZ_TARGETS:-picture selection background check}; do
     # typed ahead the BIOS buffer keeps 15 anyway, and keys one or two frames apart still
     # arrive well after the 32-frame fade-in. Longer streams only cost frames.
     # Backgrounds: small PNG and JPEG files, big enough for a picture shrunk while it is read.
-    # The check: a layout file and a picture of up to ten blocks.
+    # The check: a layout file and a picture of up to ten blocks, with the layout's words.
+    dict=()
     case $target in
     picture) max_len=81920 ;;
     background) max_len=65536 ;;
-    check) max_len=90000 ;;
+    check) max_len=90000 dict=(-dict=fuzz/check.dict) ;;
     *) max_len=64 ;;
     esac
     log="$build/fuzz-$target.log"
@@ -38,7 +39,7 @@ for target in ${FUZZ_TARGETS:-picture selection background check}; do
     fi
     echo "fuzzing the $target target for $seconds s"
     "$build/fuzz/$target-fuzz" -max_total_time="$seconds" -max_len=$max_len -timeout=10 \
-        -artifact_prefix="$build/fuzz-crashes/$target-" -print_final_stats=1 "$@" \
+        "${dict[@]}" -artifact_prefix="$build/fuzz-crashes/$target-" -print_final_stats=1 "$@" \
         "$found" "fuzz/corpus/$target" 2>"$log" || fail
     grep -E "^stat::number_of_executed_units|^Done" "$build/fuzz-$target.log" || true
 done

@@ -201,7 +201,8 @@ bool MakeDiskPicture(const MenuFile& menu, const RgbImage* background, DiskPictu
         if (background->width <= 0 || background->height <= 0 ||
             background->rgb.size() != static_cast<size_t>(background->width) *
                                           static_cast<size_t>(background->height) * 3) {
-            error = menu.background + ": the picture is empty";
+            error = (menu.background.empty() ? "the background" : menu.background) +
+                    ": the picture is empty";
             return false;
         }
         picture.artwork =
