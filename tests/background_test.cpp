@@ -470,4 +470,19 @@ TEST(Background, JpegsAreTurnedAsTheirExifOrientationSays) {
             EXPECT_LT(shown.At(shown.width - 1 - qx, shown.height - 1 - qy)[0], 60);
         }
     }
+
+    // How far a picture is shrunk is decided as it is shown: 2600x1700 would be halved, but
+    // shown a quarter turned, 1700x2600, it is not.
+    const RgbImage big{2600, 1700, Bytes(2600 * 1700 * 3, 90)};
+    ASSERT_TRUE(WriteJpeg(dir / "big.jpg", big, 50, error)) << error;
+    const std::string bigFile = ReadText(dir / "big.jpg");
+    const std::string tiff("MM\0\x2a\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0\0\0\0\0",
+                           26);
+    const std::string app1 = std::string("Exif\0\0", 6) + tiff;
+    WriteFile(dir / "big-turned.jpg", bigFile.substr(0, 2) + "\xFF\xE1" +
+                                          std::string{'\0', char(app1.size() + 2)} + app1 +
+                                          bigFile.substr(2));
+    const RgbImage shown = Read(dir / "big-turned.jpg");
+    EXPECT_EQ(shown.width, 1700);
+    EXPECT_EQ(shown.height, 2600);
 }

@@ -152,8 +152,7 @@ bool ReadJpeg(FILE* file, const std::string& path, RgbImage& image, std::string&
     jpeg_start_decompress(&reader.jpeg);
     const int outWidth = static_cast<int>(reader.jpeg.output_width);
     const int outHeight = static_cast<int>(reader.jpeg.output_height);
-    shrinker =
-        std::make_unique<RgbShrinker>(outWidth, outHeight, BackgroundShrink(outWidth, outHeight));
+    shrinker = std::make_unique<RgbShrinker>(outWidth, outHeight, shrinkOf(outWidth, outHeight));
     row.resize(3 * static_cast<size_t>(outWidth));
     while (reader.jpeg.output_scanline < reader.jpeg.output_height) {
         const int y = static_cast<int>(reader.jpeg.output_scanline);
