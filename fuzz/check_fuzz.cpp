@@ -1,11 +1,12 @@
 // Fuzz target: menu-picture check on arbitrary outside files, a layout file and a picture.
 //
 // The input is a layout file's text, a zero byte and the picture file's bytes (without a zero
-// byte: only a picture, checked without a layout). The layout's mask entries may name
-// "mask.png", a proper 320x200 mask, or "damaged.png", the first bytes of one. As the command
-// does, the layout file is read, and the picture checked against what it gives and the report
-// written. Properties: a layout file that cannot be taken is refused with its name and the
-// line; a check's findings all have a kind and a text, the report ends in the verdict its
+// byte: only a picture, checked without a layout); or 'L' and a layout file's text, checked
+// with the default menu picture, so that short inputs explore the layout on its own. The layout's
+// mask entries may name "mask.png", a proper 320x200 mask, or "damaged.png", the first bytes of
+// one. As the command does, the layout file is read, and the picture checked against what it gives
+// and the report written. Properties: a layout file that cannot be taken is refused with its name
+// and the line; a check's findings all have a kind and a text, the report ends in the verdict its
 // errors give, and a decoded picture has its 64,000 pixels and 768 palette bytes.
 #include <png.h>
 #include <stdint.h>
@@ -19,6 +20,8 @@
 #include "fuzz/scratch.h"
 #include "tools/menu_picture/check.h"
 #include "tools/menu_picture/layout.h"
+#include "tools/default_picture.h"
+#include "tools/pcx.h"
 
 namespace {
 
@@ -61,16 +64,26 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const uint8_t* zero = static_cast<const uint8_t*>(memchr(data, 0, size));
+    static const std::vector<uint8_t> menuPicture = [] {
+        uint8_t palette[768];
+        const std::vector<uint8_t> pixels = DrawDefaultMenu(palette);
+        return EncodePcx(pixels.data(), palette);
+    }();
+    const bool layoutOnly = size > 0 && data[0] == 'L';
+    const uint8_t* text = data + (layoutOnly ? 1 : 0);
+    const uint8_t* end = data + size;
+    const uint8_t* zero = layoutOnly ? end : static_cast<const uint8_t*>(memchr(text, 0, size));
     Layout layout;
-    std::vector<uint8_t> picture(data, data + size);
+    std::vector<uint8_t> picture = layoutOnly ? menuPicture : std::vector<uint8_t>(text, end);
     if (zero != nullptr) {
-        const size_t textSize = static_cast<size_t>(zero - data);
-        if (memchr(data, '/', textSize) != nullptr) {
+        const size_t textSize = static_cast<size_t>(zero - text);
+        if (memchr(text, '/', textSize) != nullptr) {
             return -1; // only the scratch directory's files: not /dev/stdin and the like
         }
-        const std::string path = WriteScratchFile("layout.txt", data, textSize);
-        picture.assign(zero + 1, data + size);
+        const std::string path = WriteScratchFile("layout.txt", text, textSize);
+        if (!layoutOnly) {
+            picture.assign(zero + 1, end);
+        }
         std::string error;
         if (!ReadLayoutFile(path, layout, error)) {
             // path:LINE: message

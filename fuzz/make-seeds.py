@@ -158,8 +158,9 @@ def check_seeds(build):
         "corpus/check/default-layout": layout + b"\0" + picture,
         "corpus/check/masks": masks + b"\0" + picture,
         "corpus/check/damaged-mask": b"item3-mask damaged.png\n\0" + picture[:9000],
-        # With the picture's header only, most mutations land in the layout.
-        "corpus/check/edges-header-only": masks + b"\0" + picture[:128],
+        # The layout alone, over the default picture: mutations land in the layout.
+        "corpus/check/edges-layout-only": b"L" + masks,
+        "corpus/check/default-layout-only": b"L" + layout,
         "corpus/check/picture-only": picture,
     }
 
