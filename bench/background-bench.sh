@@ -34,7 +34,7 @@ for picture in photo-24mp.jpg photo-4000x3000.png photo-8000x6000-16bit.png; do
             rm -rf "$work/out"
             /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$program" "$work/menu.txt" \
                 "$work/out" >/dev/null 2>"$work/error" || status=$?
-            cat "$work/time" | tail -1 >>"$work/times"
+            tail -1 "$work/time" >>"$work/times"
         done
         name=$([ "$program" = "$build/tools/menu-disk" ] && echo "this build" || echo "$program")
         if [ "$status" -ne 0 ]; then
