@@ -24,6 +24,10 @@ const std::string Items = "[1]\nlabel = One\nrun = one\n"
                           "[3]\nlabel = Three\nrun = three\n"
                           "[4]\nlabel = Four\n";
 
+std::vector<int> Rgb(const MenuColour& colour) {
+    return {colour.r, colour.g, colour.b};
+}
+
 TEST(MenuFile, ReadsTheExampleAndAFullFile) {
     MenuFile menu;
     MenuFileError error;
@@ -33,25 +37,57 @@ TEST(MenuFile, ReadsTheExampleAndAFullFile) {
     EXPECT_TRUE(menu.items[3].run.empty());
 
     const std::string text = "\xEF\xBB\xBFtitle = Caf\xC3\xA9 \xC3\x9C"
-                             "ber  # a comment\r\n"
+                             "ber\r\n"
+                             "  # a comment\r\n"
+                             "\t# a comment after a tab\r\n"
+                             "; a comment too\r\n"
                              "background = pics/sky.png\r\n"
-                             "[1]\r\nlabel = Space Flight\r\nrun = cd \\games\\flight\r\n"
-                             "run = flight.exe /fast\r\ncolour = 10, 20,30\r\n"
-                             "[2]\nLabel = Word#1\nrun = wp\ncolor = TEAL\nafter = prompt\n"
-                             "[3]\nlabel = C\nrun = nc\n[4]\nlabel = D\nrun = setup.exe\n";
+                             "background-focus = 30%, 100%\r\n"
+                             "[1]\r\nlabel = Space Flight\r\ndir = D:\\GAMES\\FLIGHT\r\n"
+                             "run = flight.exe /fast\r\ncolour = 100, 20,255\r\n"
+                             "[2]\nLabel = Word#1\nrun = echo Press #1 then # to go\n"
+                             "run = echo 100%% done %1 %PATH%\ncolor = TEAL\nafter = prompt\n"
+                             "[3]\nlabel = C\nrun = nc\ncolour = #Ff8800\n"
+                             "[4]\nlabel = D\nrun = echo 100% done\n";
     ASSERT_TRUE(ParseMenuFile(text, "/home/me", menu, error))
         << error.line << ": " << error.message;
     EXPECT_EQ(menu.title, "Caf\x82 \x9A"
                           "ber");
     EXPECT_EQ(menu.background, "/home/me/pics/sky.png");
-    EXPECT_EQ(menu.backgroundLine, 2);
-    EXPECT_EQ(menu.items[0].run,
-              (std::vector<std::string>{"cd \\games\\flight", "flight.exe /fast"}));
-    EXPECT_EQ(menu.items[0].colour.g, 20);
-    EXPECT_EQ(menu.items[1].label, "Word#1"); // '#' starts a comment only after a blank
+    EXPECT_EQ(menu.backgroundLine, 5);
+    EXPECT_EQ(menu.backgroundFocusX, 30);
+    EXPECT_EQ(menu.backgroundFocusY, 100);
+    EXPECT_EQ(menu.items[0].dir, "D:\\GAMES\\FLIGHT");
+    EXPECT_EQ(menu.items[0].run, std::vector<std::string>{"flight.exe /fast"});
+    EXPECT_EQ(Rgb(menu.items[0].colour), (std::vector<int>{100, 20, 255}));
+    EXPECT_EQ(menu.items[1].label, "Word#1"); // a value keeps every character
+    EXPECT_EQ(menu.items[1].run, (std::vector<std::string>{"echo Press #1 then # to go",
+                                                           "echo 100%% done %1 %PATH%"}));
+    EXPECT_EQ(Rgb(menu.items[1].colour), (std::vector<int>{30, 190, 170}));
+    EXPECT_EQ(Rgb(menu.items[2].colour), (std::vector<int>{255, 136, 0}));
     EXPECT_TRUE(menu.items[1].toPrompt);
     EXPECT_FALSE(menu.items[0].toPrompt);
-    EXPECT_EQ(menu.items[3].run, std::vector<std::string>{"setup.exe"});
+    EXPECT_TRUE(menu.items[1].dir.empty());
+    // Item 4's lines go to the command interpreter, not into a batch file: '%' stays.
+    EXPECT_EQ(menu.items[3].run, std::vector<std::string>{"echo 100% done"});
+}
+
+TEST(MenuFile, BackgroundFocusNames) {
+    const struct {
+        const char* value;
+        int x, y;
+    } cases[] = {{"top", 50, 0},     {"Bottom", 50, 100}, {"left", 0, 50},
+                 {"right", 100, 50}, {"centre", 50, 50},  {"0%,100%", 0, 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        MenuFile menu;
+        MenuFileError error;
+        ASSERT_TRUE(ParseMenuFile(std::string("background-focus = ") + c.value + "\n" + Items, "",
+                                  menu, error))
+            << error.message;
+        EXPECT_EQ(menu.backgroundFocusX, c.x);
+        EXPECT_EQ(menu.backgroundFocusY, c.y);
+    }
 }
 
 TEST(MenuFile, RefusesBadInputNamingTheLine) {
@@ -66,8 +102,10 @@ TEST(MenuFile, RefusesBadInputNamingTheLine) {
         {"unknown key before the items", "titel = x\n" + Items, 1, "unknown key 'titel'"},
         {"unknown section", Items + "[5]\n", 12, "unknown section [5]"},
         {"section that is not a number", "[games]\n", 1, "unknown section [games]"},
-        {"missing item", "[1]\nlabel = a\nrun = a\n[2]\nlabel = b\nrun = b\n[4]\nlabel = d\n", 9,
+        {"missing item, named on the last line",
+         "[1]\nlabel = a\nrun = a\n[2]\nlabel = b\nrun = b\n[4]\nlabel = d\n", 8,
          "item [3] is missing"},
+        {"empty file", "", 1, "item [1] is missing"},
         {"item without run lines",
          "[1]\nlabel = a\nrun = a\n[2]\nlabel = b\n[3]\nlabel = c\n"
          "run = c\n[4]\nlabel = d\n",
@@ -78,20 +116,44 @@ TEST(MenuFile, RefusesBadInputNamingTheLine) {
          1, "item [1] has no label"},
         {"item given twice", Items + "[2]\n", 12, "item 2 is given twice (first on line 4)"},
         {"key given twice", "title = a\ntitle = b\n" + Items, 2, "title is given twice"},
+        {"colour and color in one item", "[1]\ncolour = red\ncolor = blue\n", 3,
+         "color is given twice (first on line 2)"},
         {"a character the font cannot draw", "[1]\nlabel = 5 \xE2\x82\xAC\n", 2,
          "the font cannot draw U+20AC"},
         {"text that is not UTF-8", "title = caf\xE9\n", 1, "byte 0xE9 (not UTF-8)"},
+        {"UTF-16 with a byte order mark", std::string("\xFF\xFEt\0i\0", 6), 1, "save it as UTF-8"},
+        {"UTF-16 without one", "# menu\n" + std::string("t\0i\0t\0", 6), 2, "save it as UTF-8"},
         {"label too long", "[1]\nlabel = ABCDEFGHIJKLMNOP\n", 2, "a panel holds 188"},
         {"title too long", "title = " + std::string(40, 'M') + "\n", 1, "title bar holds 272"},
+        {"a comment after a value is part of it", "title = MENU   # " + std::string(20, 'M'), 1,
+         "title bar holds 272"},
         {"hint too long", "hint = " + std::string(60, 'M') + "\n", 1, "the screen holds 304"},
         {"program line too long", "[1]\nrun = " + long122 + "x\n", 2,
          "run line is 123 bytes; DOS takes 122 here (a command line of 127 bytes, with 'call '"},
+        {"DOS command too long", "[1]\nrun = echo " + long122 + "x\n", 2,
+         "run line is 128 bytes; DOS takes 127 here (a command line of 127 bytes)"},
+        {"conditional program too long", "[1]\nrun = if exist a " + long122 + "\n", 2,
+         "run line is 133 bytes; DOS takes 122 here"},
         {"item 4 line too long", "[4]\nrun = " + long122 + "x\n", 2,
          "run line is 123 bytes; DOS takes 122 here (a command tail of 126 bytes"},
+        {"a lone percent sign", "[2]\nrun = echo 100% done\n", 2,
+         "DOS drops the % at byte 9 of this line from a batch file: write %% for a percent sign"},
+        {"a percent sign at the end", "[1]\nrun = echo 100%\n", 2, "% at byte 9"},
+        {"an unclosed variable", "[1]\nrun = echo %PATH\n", 2, "% at byte 6"},
         {"after in item 4", "[4]\nafter = prompt\n", 2, "item 4 always comes back"},
         {"after with another word", "[1]\nafter = later\n", 2, "after is 'menu' or 'prompt'"},
         {"bad colour", "[1]\ncolour = 1,2\n", 2, "neither R,G,B"},
         {"colour out of range", "[1]\ncolour = 1,2,256\n", 2, "neither R,G,B"},
+        {"colour with four digits", "[1]\ncolour = 1,2,0255\n", 2, "neither R,G,B"},
+        {"short #RRGGBB", "[1]\ncolour = #ff880\n", 2, "#RRGGBB"},
+        {"#RRGGBB not hex", "[1]\ncolour = #ff88zz\n", 2, "#RRGGBB"},
+        {"background-focus word", "background-focus = middle\n", 1, "not 'middle'"},
+        {"background-focus over 100", "background-focus = 50%,101%\n", 1, "0 to 100 each"},
+        {"background-focus without %", "background-focus = 50,50\n", 1, "X%,Y%"},
+        {"dir with a blank", "[1]\ndir = C:\\MY GAMES\n", 2, "a DOS folder name has no ' '"},
+        {"dir with a bad drive", "[1]\ndir = 1:\\GAMES\n", 2, "'1:' is not a drive"},
+        {"dir too long", "[1]\ndir = C:\\" + std::string(66, 'A') + "\n", 2, "DOS takes 67"},
+        {"dir twice", "[1]\ndir = A\ndir = B\n", 3, "dir is given twice"},
         {"line without a key", "[1]\nlabel\n", 2, "expected KEY = VALUE"},
         {"key without a value", "[1]\nlabel =\n", 2, "label has no value"},
         {"control character",
@@ -110,27 +172,58 @@ TEST(MenuFile, RefusesBadInputNamingTheLine) {
     }
 }
 
-TEST(MenuFile, TakesDosCommandsUpTo127BytesWithoutCall) {
-    MenuFile menu;
-    MenuFileError error;
-    const std::string echo = "echo " + std::string(122, 'x'); // 127 bytes
-    EXPECT_TRUE(ParseMenuFile("[1]\nlabel = a\nrun = " + echo +
-                                  "\n[2]\nlabel = b\nrun = b\n[3]\n"
-                                  "label = c\nrun = c\n[4]\nlabel = d\n",
-                              "", menu, error))
-        << error.message;
-    EXPECT_FALSE(ParseMenuFile("[1]\nrun = " + echo + "x\n", "", menu, error));
-    EXPECT_EQ(error.message,
-              "run line is 128 bytes; DOS takes 127 here (a command line of 127 bytes)");
+TEST(MenuFile, TakesLinesThatExactlyFillTheirRoom) {
+    const std::string x122(122, 'x');
+    const struct {
+        const char* name;
+        std::string item; // the item's lines, in place of item 1 or 4
+        bool fourth;
+    } cases[] = {
+        {"a DOS command of 127 bytes", "run = echo " + x122, false},
+        {"a program of 122 bytes, 127 with CALL", "run = " + x122, false},
+        {"a program after IF, 127 bytes with CALL", "run = if exist a " + x122.substr(11), false},
+        {"item 4's line of 122 bytes", "run = " + x122, true},
+        {"a folder of 67 bytes", "dir = C:\\" + std::string(64, 'A') + "\nrun = a", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text =
+            c.fourth ? Items + c.item + "\n"
+                     : "[1]\nlabel = One\n" + c.item + "\n" + Items.substr(Items.find("[2]"));
+        MenuFile menu;
+        MenuFileError error;
+        EXPECT_TRUE(ParseMenuFile(text, "", menu, error)) << error.line << ": " << error.message;
+    }
 }
 
 TEST(MenuFile, StartsProgramsWithCallAndLeavesDosCommandsAlone) {
     for (const char* line :
-         {"cd \\games", "CD\\games", "d:", "echo.", "set X=1", "pause", "@echo off", ":again"}) {
+         {"cd \\games", "CD\\games", "d:", "echo.", "set X=1", "pause", "@echo off", ":again",
+          "if exist wp.bat echo yes", "if exist wp.bat", "@", "if not errorlevel 1 goto end"}) {
         EXPECT_EQ(BatchLine(line), line);
     }
-    for (const char* line : {"wp", "flight.exe /fast", "c:\\nc\\nc", "setup"}) {
-        EXPECT_EQ(BatchLine(line), std::string("call ") + line);
+    const struct {
+        const char* run;
+        const char* written;
+    } calls[] = {
+        {"wp", "call wp"},
+        {"flight.exe /fast", "call flight.exe /fast"},
+        {"c:\\nc\\nc", "call c:\\nc\\nc"},
+        {"@wp", "@call wp"},
+        {"@ wp", "@ call wp"},
+        {"if exist wp.bat wp", "if exist wp.bat call wp"},
+        {"IF NOT EXIST x.txt setup", "IF NOT EXIST x.txt call setup"},
+        {"if errorlevel 2 wp", "if errorlevel 2 call wp"},
+        {"if not errorlevel 2 wp /x", "if not errorlevel 2 call wp /x"},
+        {"if %1==x wp", "if %1==x call wp"},
+        {"if \"%1\"==\"\" wp", "if \"%1\"==\"\" call wp"},
+        {"if %1 == x wp", "if %1 == x call wp"},
+        {"if %1== x wp", "if %1== x call wp"},
+        {"if %1 ==x wp", "if %1 ==x call wp"},
+        {"@if exist a if not %1==b\twp", "@if exist a if not %1==b\tcall wp"},
+    };
+    for (const auto& c : calls) {
+        EXPECT_EQ(BatchLine(c.run), c.written);
     }
 }
 
