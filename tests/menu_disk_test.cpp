@@ -2,11 +2,14 @@
 // and how they are written.
 #include "tests/fixtures.h"
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "tools/font.h"
@@ -430,32 +433,175 @@ std::vector<std::string> Listing(const std::string& dir) {
     return names;
 }
 
-TEST(Disk, WritesTheFolderAndImageInPlaceOrNothing) {
+// Every file under dir with its bytes, folders as "NAME/".
+std::map<std::string, std::string> Tree(const std::string& dir) {
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        const std::string name = std::filesystem::relative(entry.path(), dir).string();
+        tree[entry.is_directory() ? name + "/" : name] =
+            entry.is_directory() ? "" : ReadText(entry.path().string());
+    }
+    return tree;
+}
+
+// A folder a user keeps the menu in: the menu file, a photo, programs, AUTOEXEC.BAT and the
+// files the menu writes when it runs.
+void UsersFolder(const std::string& dir) {
+    std::filesystem::create_directories(dir + "/GAMES/FLIGHT");
+    WriteFile(dir + "/GAMES/FLIGHT/FLIGHT.EXE", "MZ flight");
+    WriteFile(dir + "/AUTOEXEC.BAT", "@echo off\r\ncall tamrok\r\n");
+    WriteFile(dir + "/menu.txt", "title = x\n");
+    WriteFile(dir + "/photo.jpg", std::string("\xFF\xD8\xFF", 3));
+    WriteFile(dir + "/ZVFILE05.BAT", "zvfile02 %1 %2 %3\r\n");
+    WriteFile(dir + "/ZVHOME.BAT", "set ZVHOME=C:\\\r\n");
+}
+
+TEST(Disk, RebuildsInPlaceKeepingEveryOtherFile) {
+    ScratchDir dir;
+    const std::string out = dir / "out";
+    UsersFolder(out);
+    const auto users = Tree(out);
+    std::string error;
+    ASSERT_TRUE(
+        WriteDisk({{"A.TXT", {'a'}}, {"B.BAT", {'b'}}, {"C.BAT", {'c'}}}, out, "", false, error))
+        << error;
+    auto tree = Tree(out);
+    EXPECT_EQ(tree["A.TXT"], "a");
+    EXPECT_NE(tree["MENUDISK.TXT"].find("B.BAT "), std::string::npos);
+    for (const auto& file : users) {
+        EXPECT_EQ(tree[file.first], file.second) << file.first;
+    }
+    EXPECT_EQ(tree.size(), users.size() + 4);
+
+    // Rebuilt without --force: its files updated, C.BAT (no longer on the disk, unchanged)
+    // removed, the user's files as they were.
+    ASSERT_TRUE(WriteDisk({{"A.TXT", {'A'}}, {"B.BAT", {'b'}}}, out + "/", "", false, error))
+        << error;
+    tree = Tree(out);
+    EXPECT_EQ(tree["A.TXT"], "A");
+    EXPECT_EQ(tree.count("C.BAT"), 0u);
+    for (const auto& file : users) {
+        EXPECT_EQ(tree[file.first], file.second) << file.first;
+    }
+    EXPECT_EQ(tree.size(), users.size() + 3);
+}
+
+TEST(Disk, RefusesFilesItDidNotWriteAndForceReplacesJustThose) {
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> change; // to a folder written with A, B, C
+        const char* named;                              // in the refusal
+    } cases[] = {
+        {"a file changed since", [](const std::string& out) { WriteFile(out + "/B.BAT", "x"); },
+         "did not write, or that changed since: B.BAT. Move it away"},
+        {"a user's file of the name, no record",
+         [](const std::string& out) {
+             std::filesystem::remove(out + "/MENUDISK.TXT");
+             std::filesystem::remove(out + "/A.TXT");
+         },
+         "since: B.BAT, C.BAT. Move them away, or give --force to replace them"},
+        {"a user's MENUDISK.TXT",
+         [](const std::string& out) { WriteFile(out + "/MENUDISK.TXT", "my own notes\r\n"); },
+         "since: A.TXT, B.BAT, C.BAT, MENUDISK.TXT"},
+        {"a user's file in another case",
+         [](const std::string& out) {
+             std::filesystem::remove(out + "/C.BAT");
+             WriteFile(out + "/c.bat", "mine");
+         },
+         "since: c.bat"},
+    };
+    const std::vector<DiskFile> files = {{"A.TXT", {'a'}}, {"B.BAT", {'b'}}, {"C.BAT", {'c'}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        const std::string out = dir / "out";
+        UsersFolder(out);
+        UsersFolder(dir / "users");
+        std::string error;
+        ASSERT_TRUE(WriteDisk(files, out, "", false, error)) << error;
+        c.change(out);
+        const auto before = Tree(out);
+        EXPECT_FALSE(WriteDisk(files, out, dir / "d.img", false, error));
+        EXPECT_NE(error.find(c.named), std::string::npos) << error;
+        EXPECT_EQ(Tree(out), before);
+        EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"out", "users"}));
+
+        ASSERT_TRUE(WriteDisk(files, out, "", true, error)) << error;
+        auto tree = Tree(out);
+        for (const DiskFile& file : files) {
+            EXPECT_EQ(tree[file.name], std::string(file.bytes.begin(), file.bytes.end()));
+        }
+        for (const auto& file : Tree(dir / "users")) {
+            EXPECT_EQ(tree[file.first], file.second) << file.first;
+        }
+        EXPECT_EQ(tree.count("c.bat"), 0u);
+        // And a rebuild after it needs no --force.
+        EXPECT_TRUE(WriteDisk(files, out, "", false, error)) << error;
+    }
+}
+
+TEST(Disk, NeverRemovesWhatItCannotVouchFor) {
+    ScratchDir dir;
+    const std::string out = dir / "out";
+    std::string error;
+    ASSERT_TRUE(WriteDisk({{"A.TXT", {'a'}}, {"OLD.BAT", {'o'}}}, out, "", false, error));
+    WriteFile(out + "/OLD.BAT", "edited"); // no longer on the disk, but changed: stays
+    std::filesystem::create_directory(out + "/B.BAT");
+    EXPECT_FALSE(WriteDisk({{"A.TXT", {'a'}}, {"B.BAT", {'b'}}}, out, "", true, error));
+    EXPECT_NE(error.find("B.BAT is a folder"), std::string::npos) << error;
+    std::filesystem::remove(out + "/B.BAT");
+    ASSERT_TRUE(WriteDisk({{"A.TXT", {'a'}}, {"B.BAT", {'b'}}}, out, "", false, error)) << error;
+    EXPECT_EQ(ReadText(out + "/OLD.BAT"), "edited");
+    EXPECT_EQ(ReadText(out + "/MENUDISK.TXT").find("OLD.BAT"), std::string::npos);
+}
+
+TEST(Disk, WritesTheImageWholeOrNothing) {
     ScratchDir dir;
     const std::vector<DiskFile> files = {{"A.TXT", {'a'}}, {"B.BAT", {'b'}}};
     std::string error;
     ASSERT_TRUE(WriteDisk(files, dir / "out", dir / "disk.img", false, error)) << error;
-    EXPECT_EQ(Listing(dir / "out"), (std::vector<std::string>{"A.TXT", "B.BAT"}));
+    EXPECT_EQ(Listing(dir / "out"), (std::vector<std::string>{"A.TXT", "B.BAT", "MENUDISK.TXT"}));
     EXPECT_EQ(std::filesystem::file_size(dir / "disk.img"), 1474560u);
     EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"disk.img", "out"}));
 
-    // Not empty: refused without --force, and nothing changes.
-    const std::vector<DiskFile> other = {{"C.TXT", {'c'}}};
-    EXPECT_FALSE(WriteDisk(other, dir / "out", "", false, error));
-    EXPECT_NE(error.find("not empty: give --force"), std::string::npos) << error;
-    EXPECT_FALSE(WriteDisk(other, dir / "new", dir / "disk.img", false, error));
-    EXPECT_NE(error.find("disk.img exists"), std::string::npos) << error;
-    EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"disk.img", "out"}));
-    // With --force the old folder is replaced whole.
-    ASSERT_TRUE(WriteDisk(other, dir / "out/", dir / "disk.img", true, error)) << error;
-    EXPECT_EQ(Listing(dir / "out"), std::vector<std::string>{"C.TXT"});
-    EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"disk.img", "out"}));
-    // An image inside the folder is refused.
-    EXPECT_FALSE(WriteDisk(other, dir / "out", dir / "out/sub/disk.img", true, error));
-    EXPECT_NE(error.find("put the image outside the folder"), std::string::npos) << error;
+    const auto before = Tree(dir.path());
+    EXPECT_FALSE(WriteDisk(files, dir / "new", dir / "disk.img", false, error));
+    EXPECT_NE(error.find("disk.img exists: give --force"), std::string::npos) << error;
+    std::filesystem::create_directory(dir / "folder");
+    EXPECT_FALSE(WriteDisk(files, dir / "new", dir / "folder", true, error));
+    EXPECT_NE(error.find("folder is a folder"), std::string::npos) << error;
+    std::filesystem::remove(dir / "folder");
     // An image that cannot be made leaves no folder behind.
-    EXPECT_FALSE(WriteDisk(files, dir / "fresh", dir / "missing/disk.img", false, error));
+    EXPECT_FALSE(WriteDisk(files, dir / "new", dir / "missing/disk.img", false, error));
+    EXPECT_EQ(Tree(dir.path()), before);
+    // With --force the image is replaced.
+    ASSERT_TRUE(WriteDisk({{"C.TXT", {'c'}}}, dir / "out", dir / "disk.img", true, error));
+    EXPECT_NE(before.at("disk.img"), ReadText(dir / "disk.img"));
     EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"disk.img", "out"}));
+}
+
+TEST(Disk, AFailedWriteLeavesTheFolderAsItWas) {
+    ScratchDir dir;
+    const std::string out = dir / "out";
+    UsersFolder(out);
+    std::string error;
+    ASSERT_TRUE(WriteDisk({{"A.TXT", {'a'}}, {"B.BAT", {'b'}}}, out, "", false, error));
+    const auto before = Tree(out);
+    // The file system takes no file over 4 KB, as a full disk would refuse the last file.
+    struct rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool written = WriteDisk(
+        {{"A.TXT", {'A'}}, {"B.BAT", {'B'}}, {"BIG.COM", Bytes(5000, 1)}}, out, "", false, error);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(written);
+    EXPECT_NE(error.find("cannot write " + out + "/BIG.COM"), std::string::npos) << error;
+    EXPECT_NE(error.find("the folder is as it was"), std::string::npos) << error;
+    EXPECT_EQ(Tree(out), before);
 }
 
 TEST(Disk, CommandReportsTheLineAndWritesNothing) {
@@ -472,6 +618,39 @@ TEST(Disk, CommandReportsTheLineAndWritesNothing) {
     EXPECT_EQ(std::string(buffer, n), "menu-disk: " + (dir / "menu.txt") +
                                           ":5: item [2] has no run lines: give at least one\n");
     EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"menu.txt"});
+}
+
+TEST(Disk, StoppedBySigintOrSigtermItLeavesNoTemporaryFiles) {
+    for (const int stop : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(stop);
+        ScratchDir dir;
+        // An mformat that says it started and then takes its time.
+        std::filesystem::create_directories(dir / "bin");
+        std::filesystem::create_directories(dir / "tmp");
+        WriteFile(dir / "bin/mformat",
+                  "#!/bin/sh\ntouch '" + (dir / "started") + "'\nexec sleep 20\n");
+        std::filesystem::permissions(dir / "bin/mformat", std::filesystem::perms::owner_all);
+        WriteFile(dir / "menu.txt", ExampleMenuFile);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setenv("PATH", (dir / "bin:" + getenv("PATH")).c_str(), 1);
+            setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+            execl(MENU_DISK_PATH, "menu-disk", (dir / "menu.txt").c_str(), (dir / "out").c_str(),
+                  "--image", (dir / "d.img").c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 1000 && !std::filesystem::exists(dir / "started"); ++i) {
+            usleep(10000);
+        }
+        ASSERT_TRUE(std::filesystem::exists(dir / "started"));
+        kill(pid, stop);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == stop) << status;
+        EXPECT_EQ(Listing(dir / "tmp"), std::vector<std::string>{});
+        EXPECT_EQ(Listing(dir.path()),
+                  (std::vector<std::string>{"bin", "menu.txt", "started", "tmp"}));
+    }
 }
 
 } // namespace
