@@ -377,27 +377,45 @@ TEST(DiskPicture, ABackgroundThatCannotBeReadIsReported) {
 
 // ---- the disk -------------------------------------------------------------------------------
 
-TEST(Disk, OrderRunnerHoldsItem4sLines) {
+TEST(Disk, OrderRunnerHoldsItem4sFolderAndLines) {
     const DosPrograms programs = BuiltDosPrograms();
     std::vector<uint8_t> program;
     std::string error;
-    ASSERT_TRUE(OrderRunnerWithLines(programs.orderRunner, {"cd \\x", "game"}, program, error))
+    ASSERT_TRUE(
+        OrderRunnerWithLines(programs.orderRunner, "D:\\G", {"cd \\x", "game"}, program, error))
         << error;
-    const std::string expected = "\x09 /C cd \\x\x08 /C game" + std::string(1, '\0');
+    const std::string expected = "\x04"
+                                 "D:\\G\x09 /C cd \\x\x08 /C game" +
+                                 std::string(1, '\0');
     const std::string stored(program.end() - static_cast<long>(expected.size()), program.end());
     EXPECT_EQ(stored, expected);
     EXPECT_EQ(
         std::vector<uint8_t>(program.begin(), program.begin() + 100),
         std::vector<uint8_t>(programs.orderRunner.begin(), programs.orderRunner.begin() + 100));
-    EXPECT_FALSE(OrderRunnerWithLines(
-        programs.orderRunner, std::vector<std::string>(80, std::string(120, 'x')), program, error));
-    EXPECT_NE(error.find("the order runner holds"), std::string::npos) << error;
+
+    // Lines that fill its room exactly fit; one byte more does not.
+    EXPECT_FALSE(
+        OrderRunnerWithLines(programs.orderRunner, "", {std::string(9000, 'x')}, program, error));
+    const size_t at = error.find("the order runner holds ");
+    ASSERT_NE(at, std::string::npos) << error;
+    const size_t room = std::stoul(error.substr(at + 23));
+    std::vector<std::string> lines;
+    size_t left = room - 2; // the folder's length byte and the end
+    while (left > 127) {    // a line takes its length byte, " /C " and at most 122 bytes
+        const size_t take = left >= 200 ? 100 : left / 2;
+        lines.push_back(std::string(take - 5, 'x'));
+        left -= take;
+    }
+    lines.push_back(std::string(left - 5, 'x'));
+    EXPECT_TRUE(OrderRunnerWithLines(programs.orderRunner, "", lines, program, error)) << error;
+    lines.back() += "x";
+    EXPECT_FALSE(OrderRunnerWithLines(programs.orderRunner, "", lines, program, error));
 }
 
 TEST(Disk, ItemBatchFilesCallProgramsAndFindTheWayBack) {
     const MenuFile menu = ParsedMenu("[1]\nlabel = A > B\nrun = cd \\games\nrun = game /x\n"
-                                     "[2]\nlabel = b\nrun = b\n[3]\nlabel = c\nrun = d:\n"
-                                     "after = prompt\n[4]\nlabel = d\n");
+                                     "[2]\nlabel = b\nrun = b\ndir = D:\\GAMES\n[3]\nlabel = c\n"
+                                     "run = d:\nafter = prompt\n[4]\nlabel = d\n");
     const DosPrograms programs = BuiltDosPrograms();
     std::vector<DiskFile> files;
     std::string error;
@@ -413,11 +431,15 @@ TEST(Disk, ItemBatchFilesCallProgramsAndFindTheWayBack) {
     EXPECT_EQ(byName["MENU.COM"], programs.menu);
     EXPECT_EQ(byName["SCREEN_1.ZV0"], (Bytes{1, 2, 3}));
     EXPECT_EQ(byName["ORDER.EXE"], programs.orderDemo); // item 4 without run lines
-    EXPECT_EQ(byName["ZVHOME.COM"], programs.home);
+    EXPECT_EQ(byName["TAMROKH.COM"], programs.home);
     EXPECT_EQ(text("ZVFILE01.BAT"),
               "@echo off\r\nrem Item 1\r\ncd \\games\r\ncall game /x\r\n"
               "rem Back to the menu's drive and folder, wherever the lines went.\r\n"
               "%ZVDRIVE%\r\ncd %ZVHOME%\r\nzvfile00 %1 %2 %3\r\n");
+    EXPECT_NE(text("ZVFILE02.BAT")
+                  .find("rem Item 2\r\nTAMROKH D:\\GAMES\r\nif errorlevel 1 goto "
+                        "zvback\r\ncall b\r\n:zvback\r\nrem Back"),
+              std::string::npos);
     EXPECT_NE(text("ZVFILE03.BAT").find("d:\r\nrem Back"), std::string::npos);
     EXPECT_NE(text("ZVFILE03.BAT").find("cd %ZVHOME%\r\necho Type TAMROK"), std::string::npos);
     EXPECT_EQ(text("ZVFILE03.BAT").find("zvfile00"), std::string::npos);

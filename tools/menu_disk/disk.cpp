@@ -29,14 +29,16 @@ std::vector<uint8_t> Text(const std::vector<std::string>& lines) {
     return bytes;
 }
 
-// Shows the menu again after every item that comes back (ZVFILE00.BAT sets ZVAGAIN), runs the
-// launch script only when the menu ended normally, and keeps the menu's drive and folder in
-// ZVDRIVE and ZVHOME for the items' way back.
+// Runs in the menu's own folder, wherever it is started from (TAMROKH.COM goes there and
+// notes the way back), shows the menu again after every item that comes back (ZVFILE00.BAT
+// sets ZVAGAIN), runs the launch script only when the menu ended normally, keeps the menu's
+// drive and folder in ZVDRIVE and ZVHOME for the items' way back, and ends where it started.
 const std::vector<std::string> Tamrok = {
     "@echo off",
     "rem Shows the menu, and again after each program chosen unless its item says",
-    "rem otherwise. Start it from this folder.",
-    "ZVHOME",
+    "rem otherwise. TAMROKH, beside this file, goes to this folder and notes the way",
+    "rem back: start this as TAMROK, from any folder, drive or through PATH.",
+    "%0H",
     "call ZVHOME.BAT",
     ":menu",
     "cls",
@@ -50,6 +52,7 @@ const std::vector<std::string> Tamrok = {
     "set ZVAGAIN=",
     "set ZVDRIVE=",
     "set ZVHOME=",
+    "call ZVHOME.BAT back",
 };
 
 const std::vector<std::string> FollowUp = {
@@ -61,8 +64,15 @@ const std::vector<std::string> FollowUp = {
 std::vector<std::string> ItemBatch(int number, const MenuFileItem& item) {
     // The label stays out: DOS may act on a '>' or '|' even in a rem line.
     std::vector<std::string> lines = {"@echo off", "rem Item " + std::to_string(number)};
+    if (!item.dir.empty()) {
+        lines.push_back("TAMROKH " + item.dir);
+        lines.push_back("if errorlevel 1 goto zvback");
+    }
     for (const std::string& run : item.run) {
         lines.push_back(BatchLine(run));
+    }
+    if (!item.dir.empty()) {
+        lines.push_back(":zvback");
     }
     lines.push_back("rem Back to the menu's drive and folder, wherever the lines went.");
     lines.push_back("%ZVDRIVE%");
@@ -79,18 +89,17 @@ std::vector<std::string> Readme(const MenuFile& menu) {
     std::vector<std::string> lines = {
         "This disk holds a start menu: " + menu.title,
         "",
-        "To start it, go to this disk or folder and type TAMROK, for example:",
-        "    A:",
-        "    TAMROK",
+        "To start it, type TAMROK in this disk's folder, or its path from anywhere,",
+        "for example A:TAMROK or C:\\MENU\\TAMROK, or TAMROK alone when this folder",
+        "is on the PATH. It runs in its own folder and, once left with Esc, ends in the",
+        "folder it was started from.",
         "",
         "Choose with the arrow keys or 1 to 4 and start with Enter; Esc leaves the menu.",
         "After a program ends, the menu comes back.",
         "",
         "To start the menu when the PC starts, copy this folder to the hard disk, for",
-        "example to C:\\MENU, and put these lines at the end of C:\\AUTOEXEC.BAT:",
-        "    C:",
-        "    CD \\MENU",
-        "    CALL TAMROK",
+        "example to C:\\MENU, and put this line at the end of C:\\AUTOEXEC.BAT:",
+        "    CALL C:\\MENU\\TAMROK",
         "",
         "The files:",
         "    MENU.COM       the menu (needs a 386 and a VGA display)",
@@ -101,7 +110,9 @@ std::vector<std::string> Readme(const MenuFile& menu) {
         "    ZVFILE03.BAT   item 3: " + menu.items[2].label,
         "    ORDER.EXE      item 4: " + menu.items[3].label,
         "    ZVFILE00.BAT   run after an item: brings the menu back",
-        "    ZVHOME.COM     notes this folder, so the items can come back to it",
+        "    TAMROKH.COM    goes to this folder and notes the way back (and an item's dir)",
+        "    MENUDISK.TXT   in a folder menu-disk wrote: its files, so that it can rebuild",
+        "                   the folder in place without touching any other file",
         "The menu writes ZVFILE05.BAT and ZVHOME.BAT here when it runs: the disk must",
         "not be write-protected. The way back uses about 40 bytes of the environment",
         "(variables ZVDRIVE and ZVHOME); if DOS says \"Out of environment space\",",
@@ -112,8 +123,9 @@ std::vector<std::string> Readme(const MenuFile& menu) {
 
 } // namespace
 
-bool OrderRunnerWithLines(const std::vector<uint8_t>& runner, const std::vector<std::string>& lines,
-                          std::vector<uint8_t>& program, std::string& error) {
+bool OrderRunnerWithLines(const std::vector<uint8_t>& runner, const std::string& dir,
+                          const std::vector<std::string>& lines, std::vector<uint8_t>& program,
+                          std::string& error) {
     static const char magic[] = "MENU-DISK RUN LINES";
     const size_t magicLength = sizeof magic - 1;
     size_t at = 0;
@@ -128,7 +140,8 @@ bool OrderRunnerWithLines(const std::vector<uint8_t>& runner, const std::vector<
     const uint8_t* header = runner.data() + at + magicLength;
     const size_t offset = static_cast<size_t>(header[0] | header[1] << 8) - 0x100;
     const size_t room = static_cast<size_t>(header[2] | header[3] << 8) - 0x100 - offset;
-    std::vector<uint8_t> blob;
+    std::vector<uint8_t> blob = {static_cast<uint8_t>(dir.size())};
+    blob.insert(blob.end(), dir.begin(), dir.end());
     for (const std::string& line : lines) {
         const std::string tail = OrderTail(line);
         blob.push_back(static_cast<uint8_t>(tail.size()));
@@ -148,9 +161,9 @@ bool OrderRunnerWithLines(const std::vector<uint8_t>& runner, const std::vector<
 
 bool DiskFiles(const MenuFile& menu, const std::vector<uint8_t>& picture,
                const DosPrograms& programs, std::vector<DiskFile>& files, std::string& error) {
-    files = {{"MENU.COM", programs.menu},   {"SCREEN_1.ZV0", picture},
-             {"TAMROK.BAT", Text(Tamrok)},  {"README.TXT", Text(Readme(menu))},
-             {"ZVHOME.COM", programs.home}, {"ZVFILE00.BAT", Text(FollowUp)}};
+    files = {{"MENU.COM", programs.menu},    {"SCREEN_1.ZV0", picture},
+             {"TAMROK.BAT", Text(Tamrok)},   {"README.TXT", Text(Readme(menu))},
+             {"TAMROKH.COM", programs.home}, {"ZVFILE00.BAT", Text(FollowUp)}};
     for (int n = 1; n < MenuItemCount; ++n) {
         files.push_back(
             {"ZVFILE0" + std::to_string(n) + ".BAT", Text(ItemBatch(n, menu.items[n - 1]))});
@@ -158,7 +171,7 @@ bool DiskFiles(const MenuFile& menu, const std::vector<uint8_t>& picture,
     const MenuFileItem& order = menu.items[MenuItemCount - 1];
     DiskFile orderFile{"ORDER.EXE", programs.orderDemo};
     if (!order.run.empty() &&
-        !OrderRunnerWithLines(programs.orderRunner, order.run, orderFile.bytes, error)) {
+        !OrderRunnerWithLines(programs.orderRunner, order.dir, order.run, orderFile.bytes, error)) {
         return false;
     }
     files.push_back(orderFile);

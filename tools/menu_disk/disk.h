@@ -19,17 +19,18 @@ struct DosPrograms {
     std::vector<uint8_t> menu;        // MENU.COM
     std::vector<uint8_t> orderRunner; // runs item 4's lines
     std::vector<uint8_t> orderDemo;   // the demo order screen
-    std::vector<uint8_t> home;        // ZVHOME.COM
+    std::vector<uint8_t> home;        // TAMROKH.COM: to the menu's folder and back, to a dir
 };
 DosPrograms BuiltDosPrograms();
 
-// The order runner with item 4's lines stored in it. Returns false with a message when the
-// runner has no room for them.
-bool OrderRunnerWithLines(const std::vector<uint8_t>& runner, const std::vector<std::string>& lines,
-                          std::vector<uint8_t>& program, std::string& error);
+// The order runner with item 4's folder (may be empty) and lines stored in it. Returns false
+// with a message when the runner has no room for them.
+bool OrderRunnerWithLines(const std::vector<uint8_t>& runner, const std::string& dir,
+                          const std::vector<std::string>& lines, std::vector<uint8_t>& program,
+                          std::string& error);
 
-// Every file of the disk: MENU.COM, SCREEN_1.ZV0, TAMROK.BAT, README.TXT, ZVHOME.COM,
-// ZVFILE00.BAT to ZVFILE03.BAT and ORDER.EXE.
+// Every file of the disk, made in memory (no file system touched): MENU.COM, SCREEN_1.ZV0,
+// TAMROK.BAT, README.TXT, TAMROKH.COM, ZVFILE00.BAT to ZVFILE03.BAT and ORDER.EXE.
 bool DiskFiles(const MenuFile& menu, const std::vector<uint8_t>& picture,
                const DosPrograms& programs, std::vector<DiskFile>& files, std::string& error);
 
