@@ -284,7 +284,8 @@ bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes, bool
         }
         done += static_cast<size_t>(n);
     }
-    return (!sync || fsync(fd) == 0) & (close(fd) == 0);
+    const bool synced = !sync || fsync(fd) == 0;
+    return close(fd) == 0 && synced;
 }
 
 bool ReadBytes(const std::string& path, std::vector<uint8_t>& bytes) {
