@@ -23,8 +23,7 @@
 namespace {
 
 void Fail(const char* what, const std::string& detail = "") {
-    fprintf(stderr, "menu file fuzz: %s%s%s\n", what, detail.empty() ? "" : ": ",
-            detail.c_str());
+    fprintf(stderr, "menu file fuzz: %s%s%s\n", what, detail.empty() ? "" : ": ", detail.c_str());
     abort();
 }
 
@@ -48,8 +47,8 @@ bool WrittenAs(const std::string& run, const std::string& written) {
         return true;
     }
     for (size_t at = 0; at <= run.size(); ++at) {
-        const bool commandStart = at == 0 || run[at - 1] == ' ' || run[at - 1] == '\t' ||
-                                  run[at - 1] == '@';
+        const bool commandStart =
+            at == 0 || run[at - 1] == ' ' || run[at - 1] == '\t' || run[at - 1] == '@';
         if (commandStart && written == run.substr(0, at) + "call " + run.substr(at)) {
             return true;
         }
