@@ -575,6 +575,21 @@ TEST(Disk, NeverRemovesWhatItCannotVouchFor) {
     ASSERT_TRUE(WriteDisk({{"A.TXT", {'a'}}, {"B.BAT", {'b'}}}, out, "", false, error)) << error;
     EXPECT_EQ(ReadText(out + "/OLD.BAT"), "edited");
     EXPECT_EQ(ReadText(out + "/MENUDISK.TXT").find("OLD.BAT"), std::string::npos);
+
+    // A record that names files outside the folder, or a folder, with their checksums: they
+    // are not the disk's names, and stay.
+    ASSERT_TRUE(WriteDisk({{"A.TXT", {'v'}}}, out, "", false, error)) << error;
+    const std::string record = ReadText(out + "/MENUDISK.TXT");
+    const std::string line = record.substr(record.find("A.TXT"));
+    WriteFile(dir / "A.TXT", "v");
+    std::filesystem::create_directories(out + "/SUB");
+    WriteFile(out + "/SUB/A.TXT", "v");
+    WriteFile(out + "/MENUDISK.TXT",
+              record + "../" + line + "SUB/" + line + "SUB " + line.substr(6) + "/tmp/" + line);
+    ASSERT_TRUE(WriteDisk({{"B.TXT", {'b'}}}, out, "", false, error)) << error;
+    EXPECT_EQ(ReadText(dir / "A.TXT"), "v");
+    EXPECT_EQ(ReadText(out + "/SUB/A.TXT"), "v");
+    EXPECT_FALSE(std::filesystem::exists(out + "/A.TXT")); // the disk's own, unchanged
 }
 
 TEST(Disk, WritesTheImageWholeOrNothing) {
@@ -626,20 +641,40 @@ TEST(Disk, AFailedWriteLeavesTheFolderAsItWas) {
     EXPECT_EQ(Tree(out), before);
 }
 
-TEST(Disk, CommandReportsTheLineAndWritesNothing) {
+TEST(Disk, CommandRefusesMistakesAndWritesNothing) {
     ScratchDir dir;
     WriteFile(dir / "menu.txt", "title = x\n[1]\nlabel = a\nrun = a\n[2]\nlabel = b\n");
-    const std::string command = "'" MENU_DISK_PATH "' '" + (dir / "menu.txt") + "' '" +
-                                (dir / "out") + "' --image '" + (dir / "d.img") + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char buffer[512] = {};
-    const size_t n = fread(buffer, 1, sizeof buffer - 1, pipe);
-    const int status = pclose(pipe);
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(std::string(buffer, n), "menu-disk: " + (dir / "menu.txt") +
-                                          ":5: item [2] has no run lines: give at least one\n");
-    EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"menu.txt"});
+    WriteFile(dir / "good.txt", ExampleMenuFile);
+    std::filesystem::create_directory(dir / "folder");
+    const struct {
+        std::string arguments;
+        int exitCode;
+        std::string message; // its first line
+    } cases[] = {
+        {"menu.txt out --image d.img", 1,
+         "menu-disk: menu.txt:5: item [2] has no run lines: give at least one"},
+        {"folder out", 1, "menu-disk: folder: is a folder; give the menu file in it"},
+        {"good.txt out d.img", 2,
+         "menu-disk: one output folder only, not also 'd.img' (a floppy image is named with "
+         "--image)"},
+        {"good.txt out --image folder --force", 1,
+         "menu-disk: folder is a folder: --image takes the name of the image file to write"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const std::string command =
+            "cd '" + dir.path() + "' && '" MENU_DISK_PATH "' " + c.arguments + " 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        char buffer[1024] = {};
+        const size_t n = fread(buffer, 1, sizeof buffer - 1, pipe);
+        const int status = pclose(pipe);
+        EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
+        const std::string output(buffer, n);
+        EXPECT_EQ(output.substr(0, output.find('\n')), c.message);
+        EXPECT_EQ(Listing(dir.path()),
+                  (std::vector<std::string>{"folder", "good.txt", "menu.txt"}));
+    }
 }
 
 TEST(Disk, StoppedBySigintOrSigtermItLeavesNoTemporaryFiles) {

@@ -485,7 +485,7 @@ bool PlanFolder(const std::vector<DiskFile>& files, const fs::path& out, bool fo
 bool WriteFolder(const FolderPlan& plan, const fs::path& out, Temporaries& temporaries,
                  std::string& error) {
     std::error_code ec;
-    if (!fs::exists(out, ec) && !fs::create_directories(out, ec)) {
+    if (!fs::exists(out, ec) && !fs::create_directory(out, ec)) {
         error = "cannot make the folder " + out.string() + ": " + ec.message();
         return false;
     }

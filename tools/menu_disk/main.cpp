@@ -94,7 +94,9 @@ int main(int argc, char** argv) {
     }
     std::vector<DiskFile> files;
     if (!DiskFiles(menu, picture.file, BuiltDosPrograms(), files, error)) {
-        return Failure(path + ": " + error);
+        // Item 4's lines do not fit the order runner: the item's line says which.
+        return Failure(path + ":" + std::to_string(menu.items[MenuItemCount - 1].line) + ": " +
+                       error);
     }
     if (!WriteDisk(files, positional[1], image, force, error)) {
         return Failure(error);
