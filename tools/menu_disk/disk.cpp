@@ -299,6 +299,7 @@ std::string TemporaryBeside(const fs::path& path, Temporaries& temporaries) {
     const fs::path parent = path.parent_path().empty() ? fs::path(".") : path.parent_path();
     std::string pattern =
         (parent / ("." + path.filename().string() + ".menu-disk-XXXXXX")).string();
+    Temporaries::Block block; // made and listed at once
     const int fd = mkstemp(pattern.data());
     if (fd < 0) {
         return "";
@@ -539,7 +540,12 @@ bool FloppyImageBytes(const std::vector<DiskFile>& files, std::vector<uint8_t>& 
     const char* tmp = std::getenv("TMPDIR");
     std::string folder =
         std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/menu-disk-XXXXXX";
-    if (mkdtemp(folder.data()) == nullptr || !temporaries.Add(folder)) {
+    bool made;
+    {
+        Temporaries::Block block; // made and listed at once
+        made = mkdtemp(folder.data()) != nullptr && temporaries.Add(folder);
+    }
+    if (!made) {
         error = "cannot make a temporary folder for the floppy image: " + ErrorText();
         return false;
     }
