@@ -154,6 +154,7 @@ TEST(MenuFile, RefusesBadInputNamingTheLine) {
         {"background-focus over 100", "background-focus = 50%,101%\n", 1, "0 to 100 each"},
         {"background-focus without %", "background-focus = 50,50\n", 1, "X%,Y%"},
         {"dir with a blank", "[1]\ndir = C:\\MY GAMES\n", 2, "a DOS folder name has no ' '"},
+        {"dir not in ASCII", "[1]\ndir = C:\\SP\xC3\x8BLE\n", 2, "in ASCII"},
         {"dir with a bad drive", "[1]\ndir = 1:\\GAMES\n", 2, "'1:' is not a drive"},
         {"dir too long", "[1]\ndir = C:\\" + std::string(66, 'A') + "\n", 2, "DOS takes 67"},
         {"dir twice", "[1]\ndir = A\ndir = B\n", 3, "dir is given twice"},

@@ -124,6 +124,12 @@ bool ParseDir(const std::string& dir, std::string& error) {
         error = std::string("dir: a DOS folder name has no '") + dir[bad] + "'";
         return false;
     }
+    for (char c : dir) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            error = "dir: give the folder's name in ASCII letters, digits and signs";
+            return false;
+        }
+    }
     const bool drive = dir.size() >= 2 && dir[1] == ':';
     if (drive && !std::isalpha(static_cast<unsigned char>(dir[0]))) {
         error = "dir: '" + dir.substr(0, 2) + "' is not a drive";
@@ -408,14 +414,10 @@ bool Reader::ItemKey(int number, const std::string& key, const std::string& valu
     } else if (key == "run") {
         return RunLine(number, value);
     } else if (key == "dir") {
-        std::string bad;
-        if (!Utf8ToFontText(value, drawn, bad)) {
-            return Fail(number, "dir: " + bad + " has no code page 437 character");
-        }
-        if (!ParseDir(drawn, message)) {
+        if (!ParseDir(value, message)) {
             return Fail(number, message);
         }
-        item.dir = drawn;
+        item.dir = value;
     } else if (key == "colour" || key == "color") {
         return ParseColour(value, item.colour, message) || Fail(number, message);
     } else if (key == "after") {
