@@ -44,7 +44,7 @@ fuzz-build:
 		-DCMAKE_CXX_COMPILER=clang++ \
 		"-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-sanitize-coverage=trace-cmp -fsanitize-coverage-ignorelist=$(CURDIR)/fuzz/not-explored.txt" \
 		>/dev/null
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target picture-fuzz selection-fuzz
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target picture-fuzz selection-fuzz menu-file-fuzz
 
 # A short fuzz of each target; FUZZ_SECONDS=3600 for a long one.
 fuzz: fuzz-build
