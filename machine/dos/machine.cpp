@@ -20,11 +20,7 @@ bool vectorsHooked;
 // Sets the hooked vectors to the (offset, segment) pairs of vectors.
 void SetVectors(const uint16_t (&vectors)[3][2]) {
     for (uint16_t i = 0; i < 3; ++i) {
-        asm volatile("pushw %%ds\n\tmovw %w2, %%ds\n\tint $0x21\n\tpopw %%ds"
-                     :
-                     : "a"(static_cast<uint16_t>(0x2500 | hookedVectors[i])), "d"(vectors[i][0]),
-                       "c"(vectors[i][1])
-                     : "memory");
+        SetVector(hookedVectors[i], vectors[i]);
     }
 }
 
@@ -37,9 +33,7 @@ void HookVectors() {
 // Keeps the vectors found at start, then hooks them.
 void SaveAndHookVectors() {
     for (uint16_t i = 0; i < 3; ++i) {
-        asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %w1\n\tpopw %%es"
-                     : "=b"(savedVectors[i][0]), "=r"(savedVectors[i][1])
-                     : "a"(static_cast<uint16_t>(0x3500 | hookedVectors[i])));
+        GetVector(hookedVectors[i], savedVectors[i]);
         handlerVectors[i][0] = Near(reinterpret_cast<const void*>(handlers[i]));
         handlerVectors[i][1] = CodeSegment();
     }
@@ -64,12 +58,12 @@ uint8_t startAttribute;
 uint8_t attribute;
 uint8_t videoPage;
 
-// Int 10h with ax, bx and cx:dx (see CxDx); returns dx:ax. Some video BIOSes destroy BP while
-// scrolling. Out of line: every call site is then just the loading of three registers.
+// Int 10h with ax, bx and cx:dx (see CxDx); returns dx:ax. Out of line: every call site is then
+// just the loading of three registers.
 __attribute__((noinline)) uint32_t VideoCall(uint16_t ax, uint16_t bx, uint32_t cxdx) {
     uint16_t cx = static_cast<uint16_t>(cxdx >> 16);
     uint16_t dx = static_cast<uint16_t>(cxdx);
-    asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
+    asm volatile(SAVE_BP_ES "int $0x10" RESTORE_BP_ES
                  : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx)
                  :
                  : "si", "di", "memory", "cc");
@@ -84,7 +78,7 @@ bool IsTextMode(uint8_t mode) {
 uint16_t VideoState() {
     uint16_t ax = 0x0F00;
     uint16_t bx;
-    asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
+    asm volatile(SAVE_BP_ES "int $0x10" RESTORE_BP_ES
                  : "+a"(ax), "=b"(bx)
                  :
                  : "cx", "dx", "si", "di", "memory", "cc");
@@ -172,10 +166,13 @@ const uint8_t HeapOverflow = 203;
     const uint16_t length =
         FormatRunTimeError(report, code, CodeSegment(), Near(__builtin_return_address(0)));
     uint16_t ax = 0x4000; // write to standard output
-    asm volatile("pushl %%ebp\n\tint $0x21\n\tpopl %%ebp"
-                 : "+a"(ax)
-                 : "b"(1), "c"(length), "d"(Near(report))
-                 : "memory", "cc");
+    uint16_t bx = 1;
+    uint16_t cx = length;
+    uint16_t dx = Near(report);
+    asm volatile(SAVE_BP_ES "int $0x21" RESTORE_BP_ES
+                 : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx)
+                 :
+                 : "si", "di", "memory", "cc");
     Terminate(code);
 }
 
@@ -187,8 +184,7 @@ uint32_t FileCall(uint16_t ax, uint16_t bx, uint32_t cxdx) {
     uint16_t dx = static_cast<uint16_t>(cxdx);
     criticalError = 0;
     bool carry;
-    // Some DOS versions do not keep BP.
-    asm volatile("pushl %%ebp\n\tint $0x21\n\tpopl %%ebp"
+    asm volatile(SAVE_BP_ES "int $0x21" RESTORE_BP_ES
                  : "=@ccc"(carry), "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx)
                  :
                  : "si", "di", "memory");
@@ -255,13 +251,19 @@ int16_t pendingScanCode = -1;
 bool BiosKeyWaiting() {
     bool empty;
     uint16_t ax = 0x0100;
-    asm volatile("int $0x16" : "=@ccz"(empty), "+a"(ax));
+    asm volatile(SAVE_BP_ES "int $0x16" RESTORE_BP_ES
+                 : "=@ccz"(empty), "+a"(ax)
+                 :
+                 : "bx", "cx", "dx", "si", "di");
     return !empty;
 }
 
 uint16_t BiosReadKey() {
     uint16_t ax = 0x0000;
-    asm volatile("int $0x16" : "+a"(ax) : : "cc");
+    asm volatile(SAVE_BP_ES "int $0x16" RESTORE_BP_ES
+                 : "+a"(ax)
+                 :
+                 : "bx", "cx", "dx", "si", "di", "cc");
     return ax;
 }
 
@@ -367,6 +369,7 @@ void MoveCursor(int16_t column, int16_t row) {
 
 void Terminate(uint8_t code) {
     RestoreVectors();
+    // DOS does not come back: nothing to keep.
     asm volatile("int $0x21" : : "a"(static_cast<uint16_t>(0x4C00 | code)));
     __builtin_unreachable();
 }
@@ -464,7 +467,11 @@ int16_t RunProgram(const char* path, const char* tail) {
     const uint16_t segment = CodeSegment();
     for (uint16_t i = 0; i < 2; ++i) {
         uint16_t ax = 0x2901;
-        asm volatile("int $0x21" : "+a"(ax), "+S"(next) : "D"(Near(fcbs[i])) : "memory", "cc");
+        uint16_t di = Near(fcbs[i]);
+        asm volatile(SAVE_BP_ES "int $0x21" RESTORE_BP_ES
+                     : "+a"(ax), "+S"(next), "+D"(di)
+                     :
+                     : "bx", "cx", "dx", "memory", "cc");
         block.fcbs[i] = FarPointer{Near(fcbs[i]), segment};
     }
     block.environment = 0;

@@ -417,3 +417,117 @@ test("disk full while writing the launch script: run-time error 101, the script 
     assert.equal(files["ZVFILE05.BAT"].toString("latin1"), "@echo off\r\nzvfile01 ");
     assert.equal(files["VECTORS.TXT"].toString(), vectorsKept);
 });
+
+// The test picture's colour classes (see make_picture.cpp): the item bars, their markers and
+// the grey stripes. The decoded picture is exact when every pixel shows its class's colour.
+const pictureClass = (x, y) => {
+    for (let item = 1; item <= 4; ++item) {
+        const top = 12 + 46 * (item - 1);
+        if (x >= 40 && x < 280 && y >= top && y < top + 36) {
+            return 32 * item + (x >= 50 && x < 80 && y >= top + 8 && y < top + 28 ? 1 : 2);
+        }
+    }
+    return 8 + Math.floor(x / 40);
+};
+const pictureExact = (image) => {
+    const scale = image.width / 320;
+    const colours = new Map();
+    for (let y = 0; y < 200; ++y) {
+        for (let x = 0; x < 320; ++x) {
+            const colour = pixel(image, x * scale, y * scale).join(",");
+            const known = colours.get(pictureClass(x, y));
+            if (known === undefined) colours.set(pictureClass(x, y), colour);
+            else if (known !== colour) return false;
+        }
+    }
+    return true;
+};
+
+// The whole scenario on one PC, under CLOBBER.COM (resident, changing on the way back from
+// every DOS, video and keyboard call each register those may change) when hostile: the menu
+// with its picture, keys, the order item and back, Esc; a choice typed ahead; a truncated
+// picture, which ends in run-time error 100. RUNREC.COM runs each and records its exit code,
+// the vectors and the screen after; ORDER.EXE (ORDERT.COM) records the free memory before,
+// as the order item, and after each. Returns what the runs left, with memory as differences.
+async function scenario(hostile) {
+    const seen = {};
+    const parts = ["A", "B", "C"];
+    const keep = (part) => [`ren EL.TXT EL${part}.TXT`, `ren VECTORS.TXT VEC${part}.TXT`, `ren SCREEN.TXT SCR${part}.TXT`];
+    const { files } = await runDos({
+        files: {
+            ...programs(),
+            "RUNREC.COM": buildFile("tests/RUNREC.COM"),
+            "CLOBBER.COM": buildFile("tests/CLOBBER.COM"),
+            "SCREEN_1.ZV0": picture,
+            "SHORT.ZV0": picture.subarray(0, 128 + 2000),
+        },
+        batch: [
+            "@echo off",
+            ...(hostile ? ["CLOBBER"] : []),
+            "ORDER before",
+            "cls",
+            "RUNREC MENU.COM tamrok",
+            ...keep("A"),
+            "ren ZVFILE05.BAT SCRIPTA.BAT",
+            "ORDER after",
+            "cls",
+            `STUFF ${Typed.Two} ${Typed.Enter}`,
+            "RUNREC MENU.COM tamrok",
+            ...keep("B"),
+            "ren ZVFILE05.BAT SCRIPTB.BAT",
+            "ORDER after",
+            "ren SCREEN_1.ZV0 FULL.ZV0",
+            "ren SHORT.ZV0 SCREEN_1.ZV0",
+            "cls",
+            "RUNREC MENU.COM tamrok > OUT.TXT",
+            ...keep("C"),
+            "ORDER after",
+        ],
+        interact: async (ci) => {
+            const first = await waitForScreen(ci, menuShown);
+            seen.first = { lit: litItems(first), exact: pictureExact(first) };
+            for (let i = 0; i < 3; ++i) await press(ci, Key.Down);
+            seen.keys = litItems(await waitForScreen(ci, (image) => menuShown(image) && litItems(image)[0] === 4));
+            await press(ci, Key.Enter);
+            const deadline = Date.now() + 20000;
+            const logLines = async () => Buffer.from(await ci.fsReadFile("ORDERLOG.TXT")).toString().trim().split("\r\n").length;
+            while ((await logLines()) < 2) {
+                if (Date.now() > deadline) throw new Error("the order program did not run");
+                await sleep(100);
+            }
+            const back = await waitForScreen(ci, (image) => menuShown(image) && litItems(image)[0] === 4);
+            seen.back = { lit: litItems(back), exact: pictureExact(back) };
+            await press(ci, Key.Esc);
+        },
+    });
+    const text = (name) => (files[name] ? files[name].toString("latin1") : null);
+    const log = text("ORDERLOG.TXT").trim().split("\r\n").map((line) => {
+        const m = line.match(/^order block=(\d+) largest=\d+ window=(\w+) tail=\[(.*)\]$/);
+        assert.ok(m, line);
+        return { block: Number(m[1]), window: m[2], tail: m[3] };
+    });
+    assert.equal(log.length, 5, text("ORDERLOG.TXT"));
+    const [before, order, ...after] = log;
+    const result = { seen, order: { window: order.window, tail: order.tail } };
+    result.memory = { keptByMenu: before.block - order.block, freedAfter: after.map((a) => a.block - before.block) };
+    for (const part of parts) {
+        result[part] = { exitCode: text(`EL${part}.TXT`), vectors: text(`VEC${part}.TXT`), screen: text(`SCR${part}.TXT`) };
+    }
+    result.scripts = [text("SCRIPTA.BAT"), text("SCRIPTB.BAT"), text("ZVFILE05.BAT")];
+    // The report names the program's segment, which the resident program moves.
+    result.report = text("OUT.TXT").replace(/ at [0-9A-F]{4}:/, " at SSSS:");
+    return result;
+}
+
+test("a resident program that changes every register DOS and the BIOS may change: the menu behaves the same", async () => {
+    const plain = await scenario(false);
+    assert.deepEqual(plain.seen, { first: { lit: [1], exact: true }, keys: [4], back: { lit: [4], exact: true } });
+    assert.deepEqual(plain.order, { window: "zero", tail: "" });
+    assert.deepEqual(plain.memory.freedAfter, [0, 0, 0]);
+    assert.deepEqual([plain.A.exitCode, plain.B.exitCode, plain.C.exitCode], ["0 0\r\n", "0 0\r\n", "100 0\r\n"]);
+    for (const part of ["A", "B", "C"]) assert.equal(plain[part].vectors, vectorsKept);
+    assert.deepEqual(plain.scripts, [scriptFor(0), scriptFor(2), null]);
+    assert.match(plain.report, /^Runtime error 100 at SSSS:[0-9A-F]{4}\.\r\n$/);
+    const hostile = await scenario(true);
+    assert.deepEqual(hostile, plain);
+});
