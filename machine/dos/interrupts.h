@@ -5,28 +5,36 @@
 
 #include <stdint.h>
 
-// Every asm statement that enters DOS or the BIOS and comes back puts its int between these
-// two. Neither DOS, the BIOS nor a resident program hooked into them promises to keep BP (some
-// video BIOSes destroy it while scrolling, some DOS versions in file calls) or the upper halves
-// of the 32-bit registers, which this code keeps values in; and the compiler counts on
-// ES = DS. So EBP and ES are saved around the int, and the statement names EAX, EBX, ECX, EDX,
-// ESI and EDI as outputs (the ones it loads, as "+" operands) or as clobbers: any of them may
-// come back changed. No memory operands in such a statement: the pushes move ESP.
-#define SAVE_BP_ES "pushl %%ebp\n\tpushw %%es\n\t"
-#define RESTORE_BP_ES "\n\tpopw %%es\n\tpopl %%ebp"
+// Every asm statement that enters DOS or the BIOS and comes back saves every register around
+// its int, as DOS, the BIOS and resident programs hooked into them may change any: 16-bit code
+// keeps no promise about BP (some video BIOSes destroy it while scrolling) nor about the upper
+// halves of the 32-bit registers, which this code keeps values in, and the compiler counts on
+// ES = DS. The registers that carry the call's results are written over their saved copies
+// after the int (KEEP_AX and so on), so that they alone come back changed, in their low 16
+// bits. The statement then names as outputs only those registers, and as clobbers nothing but
+// the flags and memory. KEEP_ addresses the saved block from ESP: nothing may be pushed between
+// SAVE_REGISTERS and RESTORE_REGISTERS that is still there at a KEEP_.
+#define SAVE_REGISTERS "pushal\n\tpushw %%es\n\t"
+#define RESTORE_REGISTERS "\n\tpopw %%es\n\tpopal"
+#define KEEP_AX "\n\tmovw %%ax, 30(%%esp)"
+#define KEEP_CX "\n\tmovw %%cx, 26(%%esp)"
+#define KEEP_DX "\n\tmovw %%dx, 22(%%esp)"
+#define KEEP_BX "\n\tmovw %%bx, 18(%%esp)"
+#define KEEP_SI "\n\tmovw %%si, 6(%%esp)"
+#define KEEP_DI "\n\tmovw %%di, 2(%%esp)"
 
 struct Registers {
     uint16_t ax, bx, cx, dx, si, di;
 };
 
-// Int number with the registers r; returns the carry flag.
-template <uint8_t number> inline bool Interrupt(Registers& r) {
+// Int number with the registers r, for the helper programs; returns the carry flag.
+template <uint8_t number> __attribute__((noinline)) bool Interrupt(Registers& r) {
     bool carry;
-    asm volatile(SAVE_BP_ES "int %[n]" RESTORE_BP_ES
-                 : "=@ccc"(carry), "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "+S"(r.si),
-                   "+D"(r.di)
-                 : [n] "i"(number)
-                 : "memory");
+    asm volatile(
+        SAVE_REGISTERS "int %[n]" KEEP_AX KEEP_BX KEEP_CX KEEP_DX KEEP_SI KEEP_DI RESTORE_REGISTERS
+        : "=@ccc"(carry), "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "+S"(r.si), "+D"(r.di)
+        : [n] "i"(number)
+        : "memory");
     return carry;
 }
 
@@ -44,23 +52,23 @@ inline void Keyboard(Registers& r) {
 
 // Interrupt vector n as (offset, segment), read through DOS (int 21h function 35h).
 inline void GetVector(uint8_t n, uint16_t (&vector)[2]) {
-    uint16_t ax = static_cast<uint16_t>(0x3500 | n);
-    asm volatile(SAVE_BP_ES "int $0x21\n\tmovw %%es, %%dx" RESTORE_BP_ES
-                 : "+a"(ax), "=b"(vector[0]), "=d"(vector[1])
-                 :
-                 : "cx", "si", "di", "cc");
+    uint16_t offset;
+    uint16_t segment;
+    asm volatile(SAVE_REGISTERS "int $0x21\n\tmovw %%es, %%dx" KEEP_BX KEEP_DX RESTORE_REGISTERS
+                 : "=b"(offset), "=d"(segment)
+                 : "a"(static_cast<uint16_t>(0x3500 | n))
+                 : "cc");
+    vector[0] = offset;
+    vector[1] = segment;
 }
 
 // Sets interrupt vector n to (offset, segment) through DOS (int 21h function 25h).
 inline void SetVector(uint8_t n, const uint16_t (&vector)[2]) {
-    uint16_t ax = static_cast<uint16_t>(0x2500 | n);
-    uint16_t offset = vector[0];
-    uint16_t segment = vector[1];
-    asm volatile("pushw %%ds\n\tmovw %%cx, %%ds\n\t" SAVE_BP_ES "int $0x21" RESTORE_BP_ES
+    asm volatile("pushw %%ds\n\tmovw %%cx, %%ds\n\t" SAVE_REGISTERS "int $0x21" RESTORE_REGISTERS
                  "\n\tpopw %%ds"
-                 : "+a"(ax), "+d"(offset), "+c"(segment)
                  :
-                 : "bx", "si", "di", "memory", "cc");
+                 : "a"(static_cast<uint16_t>(0x2500 | n)), "d"(vector[0]), "c"(vector[1])
+                 : "memory", "cc");
 }
 
 // The program's segment: in a .COM program CS = DS = ES = SS.
