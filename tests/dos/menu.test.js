@@ -443,10 +443,24 @@ const pictureExact = (image) => {
     return true;
 };
 
+const colourCount = (image) => {
+    const colours = new Set();
+    for (let i = 0; i < image.data.length; i += 4) colours.add(image.data.slice(i, i + 3).join(","));
+    return colours.size;
+};
+
+// The test picture with every pixel a literal byte (64,897 bytes): its decoding reads the file
+// in eight blocks, so that the loader's refills run while it writes the display.
+const literalPicture = (() => {
+    const pixels = [];
+    for (let y = 0; y < 200; ++y) for (let x = 0; x < 320; ++x) pixels.push(pictureClass(x, y));
+    return Buffer.concat([picture.subarray(0, 128), Buffer.from(pixels), picture.subarray(picture.length - 769)]);
+})();
+
 // The whole scenario on one PC, under CLOBBER.COM (resident, changing on the way back from
 // every DOS, video and keyboard call each register those may change) when hostile: the menu
-// with its picture, keys, the order item and back, Esc; a choice typed ahead; a truncated
-// picture, which ends in run-time error 100. RUNREC.COM runs each and records its exit code,
+// with its picture, keys, the order item and back, Esc; a choice typed ahead; the picture cut
+// short, which ends in run-time error 100. RUNREC.COM runs each and records its exit code,
 // the vectors and the screen after; ORDER.EXE (ORDERT.COM) records the free memory before,
 // as the order item, and after each. Returns what the runs left, with memory as differences.
 async function scenario(hostile) {
@@ -458,8 +472,8 @@ async function scenario(hostile) {
             ...programs(),
             "RUNREC.COM": buildFile("tests/RUNREC.COM"),
             "CLOBBER.COM": buildFile("tests/CLOBBER.COM"),
-            "SCREEN_1.ZV0": picture,
-            "SHORT.ZV0": picture.subarray(0, 128 + 2000),
+            "SCREEN_1.ZV0": literalPicture,
+            "SHORT.ZV0": literalPicture.subarray(0, 128 + 20000),
         },
         batch: [
             "@echo off",
@@ -484,10 +498,17 @@ async function scenario(hostile) {
             "ORDER after",
         ],
         interact: async (ci) => {
-            const first = await waitForScreen(ci, menuShown);
+            // A screen that does not come says what showed instead.
+            const waitForMenu = (test, what) => waitForScreen(ci, test).catch(async (e) => {
+                const image = await ci.screenshot().catch(() => null);
+                const shown = !image ? "nothing"
+                    : `${image.width}x${image.height} in ${colourCount(image)} colours, lit items [${litItems(image)}], picture exact: ${pictureExact(image)}`;
+                throw new Error(`${e.message} (${what}); the screen shows ${shown}`);
+            });
+            const first = await waitForMenu(menuShown, "the menu");
             seen.first = { lit: litItems(first), exact: pictureExact(first) };
             for (let i = 0; i < 3; ++i) await press(ci, Key.Down);
-            seen.keys = litItems(await waitForScreen(ci, (image) => menuShown(image) && litItems(image)[0] === 4));
+            seen.keys = litItems(await waitForMenu((image) => menuShown(image) && litItems(image)[0] === 4, "item 4 lit"));
             await press(ci, Key.Enter);
             const deadline = Date.now() + 20000;
             const logLines = async () => Buffer.from(await ci.fsReadFile("ORDERLOG.TXT")).toString().trim().split("\r\n").length;
@@ -495,7 +516,7 @@ async function scenario(hostile) {
                 if (Date.now() > deadline) throw new Error("the order program did not run");
                 await sleep(100);
             }
-            const back = await waitForScreen(ci, (image) => menuShown(image) && litItems(image)[0] === 4);
+            const back = await waitForMenu((image) => menuShown(image) && litItems(image)[0] === 4, "the menu back");
             seen.back = { lit: litItems(back), exact: pictureExact(back) };
             await press(ci, Key.Esc);
         },
@@ -528,6 +549,9 @@ test("a resident program that changes every register DOS and the BIOS may change
     for (const part of ["A", "B", "C"]) assert.equal(plain[part].vectors, vectorsKept);
     assert.deepEqual(plain.scripts, [scriptFor(0), scriptFor(2), null]);
     assert.match(plain.report, /^Runtime error 100 at SSSS:[0-9A-F]{4}\.\r\n$/);
-    const hostile = await scenario(true);
+    const hostile = await scenario(true).catch((e) => {
+        e.message = `under CLOBBER.COM: ${e.message}`;
+        throw e;
+    });
     assert.deepEqual(hostile, plain);
 });
