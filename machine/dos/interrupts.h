@@ -5,36 +5,34 @@
 
 #include <stdint.h>
 
-// Every asm statement that enters DOS or the BIOS and comes back saves every register around
-// its int, as DOS, the BIOS and resident programs hooked into them may change any: 16-bit code
-// keeps no promise about BP (some video BIOSes destroy it while scrolling) nor about the upper
-// halves of the 32-bit registers, which this code keeps values in, and the compiler counts on
-// ES = DS. The registers that carry the call's results are written over their saved copies
-// after the int (KEEP_AX and so on), so that they alone come back changed, in their low 16
-// bits. The statement then names as outputs only those registers, and as clobbers nothing but
-// the flags and memory. KEEP_ addresses the saved block from ESP: nothing may be pushed between
-// SAVE_REGISTERS and RESTORE_REGISTERS that is still there at a KEEP_.
+// Every asm statement that enters DOS or the BIOS and comes back saves all registers around
+// its int: DOS, the BIOS and the resident programs hooked into them may change any register.
+// 16-bit code keeps no promise about BP (some video BIOSes destroy it while scrolling) nor about
+// the upper halves of the 32-bit registers, in which this code keeps values, and the compiler
+// counts on ES = DS. The registers that carry the call's results are written over their saved
+// copies after the int (KEEP_AX and so on), so that only they come back changed; the statement
+// names only them as outputs, and as clobbers nothing but the flags and memory. KEEP_ addresses
+// the saved block from ESP: nothing pushed after SAVE_REGISTERS may still be on the stack there.
 #define SAVE_REGISTERS "pushal\n\tpushw %%es\n\t"
 #define RESTORE_REGISTERS "\n\tpopw %%es\n\tpopal"
 #define KEEP_AX "\n\tmovw %%ax, 30(%%esp)"
-#define KEEP_CX "\n\tmovw %%cx, 26(%%esp)"
 #define KEEP_DX "\n\tmovw %%dx, 22(%%esp)"
 #define KEEP_BX "\n\tmovw %%bx, 18(%%esp)"
-#define KEEP_SI "\n\tmovw %%si, 6(%%esp)"
-#define KEEP_DI "\n\tmovw %%di, 2(%%esp)"
 
 struct Registers {
     uint16_t ax, bx, cx, dx, si, di;
 };
 
-// Int number with the registers r, for the helper programs; returns the carry flag.
-template <uint8_t number> __attribute__((noinline)) bool Interrupt(Registers& r) {
+// Int number with the registers r, for the helper programs; returns the carry flag. All six
+// general registers are outputs here, so of the registers SAVE_REGISTERS saves only EBP and ES
+// need saving.
+template <uint8_t number> inline bool Interrupt(Registers& r) {
     bool carry;
-    asm volatile(
-        SAVE_REGISTERS "int %[n]" KEEP_AX KEEP_BX KEEP_CX KEEP_DX KEEP_SI KEEP_DI RESTORE_REGISTERS
-        : "=@ccc"(carry), "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "+S"(r.si), "+D"(r.di)
-        : [n] "i"(number)
-        : "memory");
+    asm volatile("pushl %%ebp\n\tpushw %%es\n\tint %[n]\n\tpopw %%es\n\tpopl %%ebp"
+                 : "=@ccc"(carry), "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "+S"(r.si),
+                   "+D"(r.di)
+                 : [n] "i"(number)
+                 : "memory");
     return carry;
 }
 
