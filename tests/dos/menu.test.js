@@ -256,33 +256,41 @@ async function pressCtrlBreak(ci) {
 // after it, so RUNREC.COM runs the menu and records its exit code and the screen.
 // ATTR.COM rather than cls clears the screen: DOSBox-X's shell can trap while its cls
 // writes to the console.
-test("Ctrl-Break in the menu: ^C, exit code 255, the old launch script untouched", async () => {
-    const old = Buffer.from("@echo off\r\nrem the old script\r\n");
-    const { files } = await runDos({
-        backend: "x",
-        doneFile: "SCREEN.TXT",
-        files: {
-            "MENU.COM": buildFile("MENU.COM"),
-            "RUNREC.COM": buildFile("tests/RUNREC.COM"),
-            "SCREEN_1.ZV0": picture,
-            "ZVFILE05.BAT": old,
-            "ATTR.COM": buildFile("tests/ATTR.COM"),
-        },
-        batch: ["@echo off", "ATTR 07", "RUNREC MENU.COM tamrok"],
-        interact: async (ci) => {
-            await waitForScreen(ci, menuShown);
-            await pressCtrlBreak(ci);
-        },
+// Also under CLOBBER.COM (see the test of the whole scenario under it, below): the ending by
+// Ctrl-Break empties the keyboard buffer, leaves graphics and writes "^C" there.
+for (const c of [
+    { name: "", before: [] },
+    { name: ", under a resident program that changes every register DOS and the BIOS may change", before: ["CLOBBER"] },
+]) {
+    test(`Ctrl-Break in the menu: ^C, exit code 255, the old launch script untouched${c.name}`, async () => {
+        const old = Buffer.from("@echo off\r\nrem the old script\r\n");
+        const { files } = await runDos({
+            backend: "x",
+            doneFile: "SCREEN.TXT",
+            files: {
+                "MENU.COM": buildFile("MENU.COM"),
+                "RUNREC.COM": buildFile("tests/RUNREC.COM"),
+                "SCREEN_1.ZV0": picture,
+                "ZVFILE05.BAT": old,
+                "ATTR.COM": buildFile("tests/ATTR.COM"),
+                "CLOBBER.COM": buildFile("tests/CLOBBER.COM"),
+            },
+            batch: ["@echo off", ...c.before, "ATTR 07", "RUNREC MENU.COM tamrok"],
+            interact: async (ci) => {
+                await waitForScreen(ci, menuShown);
+                await pressCtrlBreak(ci);
+            },
+        });
+        await sleep(200);
+        // Exit code 255, ended normally (type 0).
+        assert.equal(files["EL.TXT"].toString().trim(), "255 0");
+        assert.equal(files["ZVFILE05.BAT"].toString("latin1"), old.toString("latin1"));
+        const screen = files["SCREEN.TXT"].toString("latin1").split("\r\n");
+        assert.equal(screen[0], "^C");
+        assert.match(screen[25], / mode 3 /);
+        assert.equal(files["VECTORS.TXT"].toString(), vectorsKept);
     });
-    await sleep(200);
-    // Exit code 255, ended normally (type 0).
-    assert.equal(files["EL.TXT"].toString().trim(), "255 0");
-    assert.equal(files["ZVFILE05.BAT"].toString("latin1"), old.toString("latin1"));
-    const screen = files["SCREEN.TXT"].toString("latin1").split("\r\n");
-    assert.equal(screen[0], "^C");
-    assert.match(screen[25], / mode 3 /);
-    assert.equal(files["VECTORS.TXT"].toString(), vectorsKept);
-});
+}
 
 // The order program runs with the vectors found before the menu started, so Ctrl-C stops it the
 // DOS way (DOSBox-X's DOS does; DOSBox's ignores Ctrl-C); the menu then comes back and takes
