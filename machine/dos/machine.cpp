@@ -189,13 +189,10 @@ const uint8_t HeapOverflow = 203;
     char report[RunTimeErrorReportSize];
     const uint16_t length =
         FormatRunTimeError(report, code, CodeSegment(), Near(__builtin_return_address(0)));
-    uint16_t ax = 0x4000; // write to standard output
-    uint16_t bx = 1;
-    uint16_t cx = length;
-    uint16_t dx = Near(report);
+    // Function 40h: write to standard output.
     asm volatile(SAVE_REGISTERS "int $0x21" RESTORE_REGISTERS
                  :
-                 : "a"(ax), "b"(bx), "c"(cx), "d"(dx)
+                 : "a"(0x4000), "b"(1), "c"(length), "d"(Near(report))
                  : "memory", "cc");
     Terminate(code);
 }
@@ -274,8 +271,7 @@ int16_t pendingScanCode = -1;
 
 bool BiosKeyWaiting() {
     bool empty;
-    uint16_t ax = 0x0100;
-    asm volatile(SAVE_REGISTERS "int $0x16" KEEP_AX RESTORE_REGISTERS : "=@ccz"(empty), "+a"(ax));
+    asm volatile(SAVE_REGISTERS "int $0x16" RESTORE_REGISTERS : "=@ccz"(empty) : "a"(0x0100));
     return !empty;
 }
 
