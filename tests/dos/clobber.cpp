@@ -150,5 +150,5 @@ uint8_t ProgramMain() {
     // Stay resident with the whole program, exit code 0.
     Registers r = {0x3100, 0, 0, Near(__program_paragraphs), 0, 0};
     Dos(r);
-    return 1;
+    return 1; // not reached
 }
