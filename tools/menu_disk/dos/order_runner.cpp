@@ -97,8 +97,8 @@ uint8_t ProgramMain() {
             Write(1, ", DOS error ");
             Write(1, Decimal(error, number));
             Write(1, ". Press a key.\r\n");
-            uint16_t ax = 0;
-            asm volatile("int $0x16" : "+a"(ax) : : "cc");
+            r = Registers{0x0000, 0, 0, 0, 0, 0};
+            Keyboard(r);
             break;
         }
     }
