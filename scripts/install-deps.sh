@@ -14,6 +14,8 @@ command -v clang-format >/dev/null || need+=(clang-format)
 [ -f /usr/bin/pkg-config ] || need+=(pkg-config)
 # menu-disk: the floppy image.
 command -v mformat >/dev/null && command -v mcopy >/dev/null || need+=(mtools)
+# Its tests: the floppy images checked by dosfstools' checker as well as by mtools.
+[ -x /usr/sbin/fsck.fat ] || need+=(dosfstools)
 for extra in "$@"; do
     case "$extra" in
     dosbox) command -v dosbox >/dev/null || need+=(dosbox) ;;
