@@ -62,10 +62,12 @@ TEST(FloppyImage, FullDiskFitsAndTheSameFilesGiveTheSameBytes) {
     ASSERT_TRUE(FloppyImage(files, image, error)) << error;
     EXPECT_EQ(image.size(), FloppyImageBytes);
     EXPECT_EQ(image, FloppyImage(files));
+    EXPECT_EQ(image, FloppyImage({files[2], files[0], files[1]})); // any order
     EXPECT_EQ(image[510], 0x55);
     EXPECT_EQ(image[511], 0xAA);
     // Another byte of one file changes that byte of the image only.
     files[2].bytes[1] = 9;
+    ASSERT_EQ(files[2].name, "B");
     const std::vector<uint8_t> changed = FloppyImage(files);
     ASSERT_EQ(changed.size(), image.size());
     size_t differences = 0;

@@ -1,5 +1,6 @@
 #include "tools/menu_disk/floppy.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -172,8 +173,16 @@ bool FloppyImage(const std::vector<DiskFile>& files, std::vector<uint8_t>& image
     SetFatEntry(fat, 1, 0xFFF);
     uint8_t* entry = disk + RootSector * SectorBytes;
     WriteDirectoryEntry(entry, VolumeLabel, 0x08, 0, 0);
-    size_t next = 2; // the first cluster of the data area
+    // In name order, so that the order the files are given in does not matter.
+    std::vector<const DiskFile*> sorted;
     for (const DiskFile& file : files) {
+        sorted.push_back(&file);
+    }
+    std::sort(sorted.begin(), sorted.end(),
+              [](const DiskFile* a, const DiskFile* b) { return a->name < b->name; });
+    size_t next = 2; // the first cluster of the data area
+    for (const DiskFile* each : sorted) {
+        const DiskFile& file = *each;
         char name[11];
         DirectoryName(file.name, name);
         const size_t count = Clusters(file.bytes.size());

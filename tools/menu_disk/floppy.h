@@ -21,7 +21,8 @@ const size_t FloppyMaxFiles = 223;
 bool FloppyFilesFit(const std::vector<DiskFile>& files, std::string& error);
 
 // A 1.44 MB FAT12 floppy image holding `files` in its root folder, with a fixed volume label,
-// serial number and dates, so the same files always give the same bytes.
+// serial number and dates, so the same files always give the same bytes (in name order,
+// whatever order they are given in).
 bool FloppyImage(const std::vector<DiskFile>& files, std::vector<uint8_t>& image,
                  std::string& error);
 // The same; an empty vector when the files do not fit (FloppyFilesFit says why).
