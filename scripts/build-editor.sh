@@ -15,7 +15,7 @@ cmake --build "$build/wasm" -j 2
 editor="$out/editor"
 rm -rf "$editor"
 mkdir -p "$editor"
-cp "$root"/web/editor/*.html "$root"/web/editor/*.css "$root"/web/editor/*.js "$editor"/
+cp "$root"/web/editor/*.css "$root"/web/editor/*.js "$editor"/
 cp "$build/wasm/menu-editor.js" "$build/wasm/menu-editor.wasm" "$editor"/
 cp "$build/dos/MENU.COM" "$build/dos/tools/ORDERRUN.COM" "$build/dos/demo/ORDER.EXE" \
     "$build/dos/tools/ZVHOME.COM" "$editor"/

@@ -185,6 +185,19 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* editor_preview(int item) {
                : nullptr;
 }
 
+// The item (1 to 4) whose panel holds the picture's pixel x, y; 0 for none.
+EMSCRIPTEN_KEEPALIVE int editor_item_at(int x, int y) {
+    if (x < 0 || y < 0 || x >= MenuPictureWidth || y >= MenuPictureHeight) {
+        return 0;
+    }
+    for (int item = 1; item <= MenuItemCount; ++item) {
+        if (editor.picture.layout.items[item - 1].Has(x, y)) {
+            return item;
+        }
+    }
+    return 0;
+}
+
 EMSCRIPTEN_KEEPALIVE int editor_file_count() {
     return static_cast<int>(editor.files.size());
 }
