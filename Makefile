@@ -67,6 +67,7 @@ web-test:
 	$(MAKE) web DISK=
 	@scripts/install-deps.sh web-test
 	WEB_DIR=$(BUILD)/web WEB_TEST_OUT=$(BUILD)/web-test node tests/web/page.test.js
+	WEB_DIR=$(BUILD)/web WEB_TEST_OUT=$(BUILD)/web-test BUILD_DIR=$(BUILD) node tests/web/editor.test.js
 
 clean:
 	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

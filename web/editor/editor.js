@@ -313,6 +313,19 @@ class Editor {
     // A picked or dropped picture (a File or Blob), or null to remove it; kept in this
     // browser when `keep` is set.
     async setBackground(file, keep) {
+        // Until the disk is made again, the old one is not offered.
+        this.changingBackground = true;
+        const buttons = Object.values(this.buttons);
+        for (const button of buttons) button.disabled = true;
+        try {
+            await this.changeBackground(file, keep);
+        } finally {
+            this.changingBackground = false;
+            for (const button of buttons) button.disabled = !this.last;
+        }
+    }
+
+    async changeBackground(file, keep) {
         try {
             if (file) {
                 const bitmap = await createImageBitmap(file, {
@@ -329,12 +342,12 @@ class Editor {
             this.say(`${file && file.name ? file.name : "The picture"} cannot be read as a PNG or JPEG picture.`);
             return;
         }
+        if (keep) await keepBackground(file).catch(() => {});
         this.hasBackground = Boolean(file);
         this.removeButton.disabled = !file;
         this.backgroundName.textContent = file
             ? `${file.name || "The picture kept in this browser"}`
             : "None: the default picture. Or drop a picture here.";
-        if (keep) await keepBackground(file).catch(() => {});
         this.pending = this.text.value;
         await this.pump();
     }
