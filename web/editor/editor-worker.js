@@ -79,7 +79,10 @@ onmessage = async ({ data }) => {
         } else if (data.type === "example") {
             answer = { text: module.UTF8ToString(module._editor_example()) };
         }
-        postMessage({ id: data.id, ...answer });
+        // The answer's buffers move to the page instead of being copied.
+        const transfer = [...(answer.previews || []), ...(answer.files || []).map((file) => file.bytes)];
+        if (answer.image) transfer.push(answer.image);
+        postMessage({ id: data.id, ...answer }, transfer.map((bytes) => bytes.buffer));
     } catch (error) {
         postMessage({ id: data.id, failure: String(error && error.message ? error.message : error) });
     }

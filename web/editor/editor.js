@@ -157,11 +157,12 @@ class Editor {
         await this.call({ type: "load", wasm, programs });
     }
 
-    call(message) {
+    // Sends the worker a call; the buffers in `transfer` move to it instead of being copied.
+    call(message, transfer = []) {
         const id = this.nextCall++;
         return new Promise((resolve, reject) => {
             this.calls.set(id, { resolve, reject });
-            this.worker.postMessage({ ...message, id });
+            this.worker.postMessage({ ...message, id }, transfer);
         });
     }
 
@@ -333,7 +334,7 @@ class Editor {
                     premultiplyAlpha: "none",
                 });
                 const rgba = straightRgba(bitmap);
-                await this.call({ type: "background", width: bitmap.width, height: bitmap.height, rgba });
+                await this.call({ type: "background", width: bitmap.width, height: bitmap.height, rgba }, [rgba.buffer]);
                 bitmap.close();
             } else {
                 await this.call({ type: "background" });
