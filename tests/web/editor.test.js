@@ -23,7 +23,8 @@ let chromium;
 let work;
 before(async () => {
     work = fs.mkdtempSync(path.join(os.tmpdir(), "editor-test-"));
-    fs.writeFileSync(path.join(work, "bg.png"), makePng(411, 263));
+    fs.writeFileSync(path.join(work, "bg.png"), makePng(411, 263, false));
+    fs.writeFileSync(path.join(work, "opaque.png"), makePng(150, 500, true));
     chromium = await startBrowser();
 });
 after(async () => {
@@ -31,13 +32,14 @@ after(async () => {
     if (work) fs.rmSync(work, { recursive: true, force: true });
 });
 
-// A PNG of width x height, 8-bit RGBA, with see-through and half-transparent parts.
-function makePng(width, height) {
+// A PNG of width x height, 8-bit RGBA, opaque or with see-through and half-transparent parts
+// (which the page reads another way).
+function makePng(width, height, opaque) {
     const rows = [];
     for (let y = 0; y < height; ++y) {
         const row = Buffer.alloc(1 + 4 * width);
         for (let x = 0; x < width; ++x) {
-            const alpha = (Math.floor(x / 40) + Math.floor(y / 40)) % 3 ? 255 : (x * 3) % 256;
+            const alpha = opaque || (Math.floor(x / 40) + Math.floor(y / 40)) % 3 ? 255 : (x * 3) % 256;
             row.set([(x * 7 + y * 3) % 256, (Math.floor((x * x) / 50) + y) % 256, (y * 5) % 256, alpha], 1 + 4 * x);
         }
         rows.push(row);
@@ -233,30 +235,38 @@ test("Run starts the new menu in the player: the emulated screen shows the previ
     }
 });
 
-test("the ZIP and the floppy image hold menu-disk's bytes for the same menu file and PNG", async () => {
-    const text = example().replace(/^# background = .*$/m, "background = bg.png");
-    assert.match(text, /^background = bg\.png$/m);
-    fs.writeFileSync(path.join(work, "menu.txt"), text);
-    const out = path.join(work, "out");
-    execFileSync(menuDisk, [path.join(work, "menu.txt"), out]);
-    const names = fs.readdirSync(out).sort();
-    execFileSync(floppyImage, [path.join(work, "ref.img"), ...names.map((n) => path.join(out, n))]);
+// menu-disk's folder and the floppy image of its files, for a menu file naming `picture`.
+function commandLineDisk(picture) {
+    const text = example().replace(/^# background = .*$/m, `background = ${picture}`);
+    assert.match(text, /^background = /m);
+    const stem = path.join(work, path.basename(picture, ".png"));
+    fs.writeFileSync(`${stem}.txt`, text);
+    execFileSync(menuDisk, [`${stem}.txt`, `${stem}-out`]);
+    const names = fs.readdirSync(`${stem}-out`).sort();
+    const files = Object.fromEntries(names.map((name) => [name, fs.readFileSync(path.join(`${stem}-out`, name))]));
+    execFileSync(floppyImage, [`${stem}.img`, ...names.map((name) => path.join(`${stem}-out`, name))]);
+    return { text, files, image: fs.readFileSync(`${stem}.img`) };
+}
 
+test("the ZIP and the floppy image hold menu-disk's bytes for the same menu file and PNG", async () => {
     const { page, close } = await openPage(chromium);
     try {
         await openEditor(page);
         await catchDownloads(page);
-        await setText(page, text);
-        const input = await page.$("#editor-background");
-        await input.uploadFile(path.join(work, "bg.png"));
-        await page.waitForFunction(() => !document.getElementById("editor-remove").disabled, { timeout: waitMs });
-        await settled(page);
-        const zip = unzip(await lastDownload(page, "#editor-zip"));
-        assert.deepEqual(Object.keys(zip).sort(), names);
-        for (const name of names) assert.ok(zip[name].equals(fs.readFileSync(path.join(out, name))), `${name} differs`);
-        const image = await lastDownload(page, "#editor-image");
-        assert.ok(image.equals(fs.readFileSync(path.join(work, "ref.img"))), "the floppy image differs");
-        assert.equal((await lastDownload(page, "#editor-file")).toString("utf8"), text);
+        let zip;
+        for (const picture of ["bg.png", "opaque.png"]) {
+            const expected = commandLineDisk(picture);
+            await setText(page, expected.text);
+            await (await page.$("#editor-background")).uploadFile(path.join(work, picture));
+            await page.waitForFunction((name) => document.getElementById("editor-background-name").textContent === name, { timeout: waitMs }, picture);
+            await settled(page);
+            zip = unzip(await lastDownload(page, "#editor-zip"));
+            assert.deepEqual(Object.keys(zip).sort(), Object.keys(expected.files));
+            for (const name in zip) assert.ok(zip[name].equals(expected.files[name]), `${picture}: ${name} differs`);
+            const image = await lastDownload(page, "#editor-image");
+            assert.ok(image.equals(expected.image), `${picture}: the floppy image differs`);
+            assert.equal((await lastDownload(page, "#editor-file")).toString("utf8"), expected.text);
+        }
 
         // Removed, the default picture comes back.
         await page.click("#editor-remove");

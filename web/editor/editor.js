@@ -398,31 +398,38 @@ class Editor {
     }
 }
 
-// Straight (not premultiplied) RGBA of a decoded picture: through WebGL, which reads the
-// pixels as decoded; a 2D canvas would premultiply them and lose bits of half-transparent ones.
+// Straight (not premultiplied) RGBA of a decoded picture. A 2D canvas gives it fast and exact
+// for an opaque picture; it premultiplies half-transparent pixels and loses bits of them, so
+// a picture with any is read again through WebGL, which reads the pixels as decoded.
 function straightRgba(bitmap) {
     const { width, height } = bitmap;
-    const canvas = new OffscreenCanvas(width, height);
-    const gl = canvas.getContext("webgl", { premultipliedAlpha: false });
-    if (gl && width <= gl.getParameter(gl.MAX_TEXTURE_SIZE) && height <= gl.getParameter(gl.MAX_TEXTURE_SIZE)) {
-        const texture = gl.createTexture();
-        gl.bindTexture(gl.TEXTURE_2D, texture);
-        gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
-        gl.pixelStorei(gl.UNPACK_COLORSPACE_CONVERSION_WEBGL, gl.NONE);
-        gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, bitmap);
-        const framebuffer = gl.createFramebuffer();
-        gl.bindFramebuffer(gl.FRAMEBUFFER, framebuffer);
-        gl.framebufferTexture2D(gl.FRAMEBUFFER, gl.COLOR_ATTACHMENT0, gl.TEXTURE_2D, texture, 0);
-        if (gl.checkFramebufferStatus(gl.FRAMEBUFFER) === gl.FRAMEBUFFER_COMPLETE) {
-            const rgba = new Uint8Array(width * height * 4);
-            gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, rgba);
-            gl.getExtension("WEBGL_lose_context")?.loseContext();
-            return rgba;
-        }
-    }
-    const context = new OffscreenCanvas(width, height).getContext("2d");
+    const context = new OffscreenCanvas(width, height).getContext("2d", { willReadFrequently: true });
     context.drawImage(bitmap, 0, 0);
-    return new Uint8Array(context.getImageData(0, 0, width, height).data.buffer);
+    const rgba = new Uint8Array(context.getImageData(0, 0, width, height).data.buffer);
+    for (let i = 3; i < rgba.length; i += 4) {
+        if (rgba[i] !== 255) return webglRgba(bitmap) || rgba;
+    }
+    return rgba;
+}
+
+function webglRgba(bitmap) {
+    const { width, height } = bitmap;
+    const gl = new OffscreenCanvas(width, height).getContext("webgl", { premultipliedAlpha: false });
+    if (!gl || width > gl.getParameter(gl.MAX_TEXTURE_SIZE) || height > gl.getParameter(gl.MAX_TEXTURE_SIZE)) return null;
+    const texture = gl.createTexture();
+    gl.bindTexture(gl.TEXTURE_2D, texture);
+    gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
+    gl.pixelStorei(gl.UNPACK_COLORSPACE_CONVERSION_WEBGL, gl.NONE);
+    gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, bitmap);
+    gl.bindFramebuffer(gl.FRAMEBUFFER, gl.createFramebuffer());
+    gl.framebufferTexture2D(gl.FRAMEBUFFER, gl.COLOR_ATTACHMENT0, gl.TEXTURE_2D, texture, 0);
+    let rgba = null;
+    if (gl.checkFramebufferStatus(gl.FRAMEBUFFER) === gl.FRAMEBUFFER_COMPLETE) {
+        rgba = new Uint8Array(width * height * 4);
+        gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, rgba);
+    }
+    gl.getExtension("WEBGL_lose_context")?.loseContext();
+    return rgba;
 }
 
 function toBase64Url(bytes) {
