@@ -55,8 +55,10 @@ async function dropJpeg(page, width, height) {
             const before = editor.madeAt;
             const droppedAt = performance.now();
             document.getElementById("editor").dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
-            while (editor.madeAt === before || editor.busy || editor.changingBackground) await new Promise((r) => setTimeout(r, 5));
-            return editor.madeAt - droppedAt;
+            while (editor.madeAt === before || editor.busy) await new Promise((r) => setTimeout(r, 5));
+            const madeAt = editor.madeAt;
+            while (editor.changingBackground) await new Promise((r) => setTimeout(r, 5));
+            return madeAt - droppedAt;
         },
         width,
         height,

@@ -343,14 +343,15 @@ class Editor {
             this.say(`${file && file.name ? file.name : "The picture"} cannot be read as a PNG or JPEG picture.`);
             return;
         }
-        if (keep) await keepBackground(file).catch(() => {});
         this.hasBackground = Boolean(file);
-        this.removeButton.disabled = !file;
         this.backgroundName.textContent = file
             ? `${file.name || "The picture kept in this browser"}`
             : "None: the default picture. Or drop a picture here.";
         this.pending = this.text.value;
-        await this.pump();
+        const made = this.pump();
+        if (keep) await keepBackground(file).catch(() => {});
+        this.removeButton.disabled = !file;
+        await made;
     }
 
     zip() {
