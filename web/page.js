@@ -233,7 +233,9 @@ state.runDisk = async (zip) => {
 // The menu editor loads only when it is opened (or a link to a menu in it is followed).
 const openEditor = () => import("./editor/editor.js").then((editor) => editor.open(state));
 $("open-editor").addEventListener("click", openEditor);
-if (location.hash.startsWith("#menu=")) openEditor();
+const openLinkedMenu = () => location.hash.startsWith("#menu=") && openEditor();
+openLinkedMenu();
+addEventListener("hashchange", openLinkedMenu);
 
 $("fullscreen").addEventListener("click", () => {
     if (document.fullscreenElement) document.exitFullscreen();

@@ -339,6 +339,27 @@ test("the link round-trips the menu file, and a reload keeps the menu and the ba
     }
 });
 
+test("a broken link and a file that is not a picture get a message, and the editor works on", async () => {
+    fs.writeFileSync(path.join(work, "broken.png"), Buffer.concat([makePng(64, 64, true).subarray(0, 60), Buffer.alloc(100, 0x55)]));
+    const { page, close } = await openPage(chromium);
+    try {
+        await page.goto("about:blank");
+        await page.goto(`${chromium.origin}/#menu=bm90LWRlZmxhdGU`, { waitUntil: "load" });
+        await settled(page);
+        assert.match(await page.$eval("#editor-message", (e) => e.textContent), /link's menu file cannot be read/);
+        assert.equal(await page.$eval("#editor-menu", (e) => e.value), example());
+        assert.equal(await page.evaluate(() => location.hash), "", "the link's fragment stays in the address");
+
+        await (await page.$("#editor-background")).uploadFile(path.join(work, "broken.png"));
+        await page.waitForFunction(() => /cannot be read as a PNG or JPEG/.test(document.getElementById("editor-message").textContent), { timeout: waitMs });
+        await settled(page);
+        assert.ok(await page.$eval("#editor-remove", (b) => b.disabled));
+        assert.ok(!(await page.$eval("#editor-run", (b) => b.disabled)), "Run stays off after a bad picture");
+    } finally {
+        await close();
+    }
+});
+
 test("the editor works with the keyboard alone", async () => {
     const { page, close } = await openPage(chromium);
     try {

@@ -141,6 +141,14 @@ class Editor {
             this.changed();
         });
         this.ready = this.load().then(() => this.restore());
+        // A link to a menu opened in this tab while the editor is open.
+        window.addEventListener("hashchange", () => {
+            const text = this.fromLink();
+            if (text !== null) {
+                this.text.value = text;
+                this.changed();
+            }
+        });
     }
 
     // The module's bytes and the DOS programs the disks hold, fetched by the page and sent to
@@ -169,20 +177,28 @@ class Editor {
     // The menu from a link, else the one kept in this browser, else the example; and the
     // background kept in this browser.
     async restore() {
-        let text = null;
-        if (location.hash.startsWith(fragmentKey)) {
-            try {
-                text = strFromU8(inflateSync(fromBase64Url(location.hash.slice(fragmentKey.length))));
-            } catch {
-                this.say("The link's menu file cannot be read; showing the last one instead.");
-            }
-        }
+        let text = this.fromLink();
         text ??= localStorage.getItem(storageKey);
         text ??= (await this.call({ type: "example" })).text;
         this.text.value = text;
         const kept = await keptBackground().catch(() => null);
         if (kept) await this.setBackground(kept, false);
         await this.changed();
+    }
+
+    // The menu file in the address's fragment, or null. The fragment is taken off the address
+    // once read, so that a reload shows the menu as edited since.
+    fromLink() {
+        if (!location.hash.startsWith(fragmentKey)) return null;
+        const coded = location.hash.slice(fragmentKey.length);
+        history.replaceState(null, "", location.pathname + location.search);
+        try {
+            return strFromU8(inflateSync(fromBase64Url(coded)), false);
+        } catch {
+            this.say("The link's menu file cannot be read (is the link whole?); showing the last menu instead.");
+            this.linkFailed = true;
+            return null;
+        }
     }
 
     say(text) {
@@ -227,7 +243,8 @@ class Editor {
             const note = answer.backgroundLine && !this.hasBackground
                 ? `Line ${answer.backgroundLine} names a background: choose it below to use it; until then the default picture is drawn.`
                 : "";
-            this.say(note || `The menu file is fine: ${answer.files.length} files on the disk.`);
+            if (this.linkFailed) this.linkFailed = false;
+            else this.say(note || `The menu file is fine: ${answer.files.length} files on the disk.`);
             this.message.classList.remove("editor-error");
         } else {
             this.last = null;
