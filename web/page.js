@@ -223,9 +223,9 @@ async function restart() {
 }
 restartButton.addEventListener("click", restart);
 
-// The menu editor's Run: the player starts again on another disk, given as a ZIP's bytes.
+// The menu editor's Run: the player starts again on another disk (a ZIP, an ArrayBuffer).
 state.runDisk = async (zip) => {
-    runDisk = Promise.resolve(zip.buffer.slice(zip.byteOffset, zip.byteOffset + zip.byteLength));
+    runDisk = Promise.resolve(zip);
     if (startButton.hidden) return restart();
     startButton.click();
 };

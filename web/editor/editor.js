@@ -49,7 +49,8 @@ lit item with the arrow keys or a click on the picture. Run starts your menu in 
 
 let opened = null;
 
-// Opens the editor below the player; `player` is the page's state with runDisk(zipBytes).
+// Opens the editor beside the player; `player` is the page's state, whose runDisk(zip) starts
+// the player again on a disk given as a ZIP's ArrayBuffer.
 export function open(player) {
     if (!opened) opened = start(player);
     opened.then((section) => section.scrollIntoView({ block: "start" }));
@@ -380,7 +381,7 @@ class Editor {
     async run() {
         if (!this.last) return;
         this.ranAt = performance.now();
-        await this.player.runDisk(this.zip());
+        await this.player.runDisk(this.zip().buffer);
         document.getElementById("screen").focus();
     }
 
