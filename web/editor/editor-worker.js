@@ -18,6 +18,7 @@ async function load({ wasm, programs }) {
 // Calls use(address) with bytes copied into the module's memory, freed afterwards.
 function withCopy(module, bytes, use) {
     const at = module._editor_alloc(Math.max(bytes.length, 1));
+    if (!at) throw new Error(`no memory left for ${bytes.length} bytes`);
     module.HEAPU8.set(bytes, at);
     try {
         return use(at);

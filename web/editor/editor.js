@@ -8,11 +8,13 @@ const storageKey = "menu-editor.menu";
 const fragmentKey = "#menu=";
 // ZIP entries dated 1 January 2000, like the page's disk.zip: the same files, the same bytes.
 const zipDate = new Date(2000, 0, 1);
+// The largest background taken: its pixels and their copies must fit the module's memory.
+const maxPixels = 40e6;
 
 const html = `
 <h2 id="editor-title">Make your own menu</h2>
 <p class="editor-help">Edit the menu file; the picture shows what the disk will hold. Choose the
-lit item with the arrow keys or a click on the picture. Run starts your menu in the player above.</p>
+lit item with the arrow keys or a click on the picture. Run starts your menu in the player.</p>
 <div class="editor-grid">
   <div class="editor-text">
     <label for="editor-menu">Menu file</label>
@@ -351,6 +353,11 @@ class Editor {
                     colorSpaceConversion: "none",
                     premultiplyAlpha: "none",
                 });
+                if (bitmap.width * bitmap.height > maxPixels) {
+                    this.say(`${file.name || "The picture"} has ${bitmap.width}×${bitmap.height} pixels; the page takes pictures of up to ${maxPixels / 1e6} megapixels: make it smaller first.`);
+                    bitmap.close();
+                    return;
+                }
                 const rgba = straightRgba(bitmap);
                 await this.call({ type: "background", width: bitmap.width, height: bitmap.height, rgba }, [rgba.buffer]);
                 bitmap.close();
@@ -358,7 +365,9 @@ class Editor {
                 await this.call({ type: "background" });
             }
         } catch (error) {
-            this.say(`${file && file.name ? file.name : "The picture"} cannot be read as a PNG or JPEG picture.`);
+            const name = file && file.name ? file.name : "The picture";
+            // The browser's decoder fails with a DOMException; anything else is the editor's.
+            this.say(error instanceof DOMException ? `${name} cannot be read as a PNG or JPEG picture.` : `${name} cannot be used: ${error.message}`);
             return;
         }
         this.hasBackground = Boolean(file);
