@@ -1,6 +1,10 @@
 // TEMPORARY, for the page's build only, until the menu files' background focus and the
 // background readers reach this branch: the declarations below are picture.h's to come, word
-// for word. Remove this file and stand_ins.cpp once picture.h has them.
+// for word. Once picture.h has them: delete this file and stand_ins.cpp, compile
+// ${ROOT}/tools/menu_disk/picture.cpp instead in CMakeLists.txt, drop the include of this file
+// from editor_api.cpp and take the focus there from menu.backgroundFocusX/Y. Should the PNG and
+// JPEG readers come with other code in one source file, no_picture_files.cpp must stand in for
+// them (ReadBackground) or the page's build must leave that file out.
 #pragma once
 
 #include "tools/menu_disk/picture.h"
