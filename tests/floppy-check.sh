@@ -45,13 +45,15 @@ check() {
 check "$work/menu.img" "$work/disk"/*
 
 # Sizes around the cluster size, an empty file, a file with no extension, and a file that
-# fills the rest of the disk (2847 clusters in all).
+# fills the rest of the disk (2847 clusters in all). Each file's bytes differ from sector to
+# sector and from the other files', the same on every run.
+bytes() { seq "$1" 9999999 | head -c "$2" || [ $? = 141 ]; } # seq ends on the closed pipe
 mkdir "$work/edge"
-head -c 512 /dev/urandom >"$work/edge/ONE.BIN"
-head -c 513 /dev/urandom >"$work/edge/TWO.BIN"
+bytes 1 512 >"$work/edge/ONE.BIN"
+bytes 2 513 >"$work/edge/TWO.BIN"
 : >"$work/edge/EMPTY.TXT"
-head -c 1 /dev/urandom >"$work/edge/NOEXT"
-head -c $(((2847 - 1 - 2 - 1) * 512 - 7)) /dev/urandom >"$work/edge/BIG.DAT"
+bytes 3 1 >"$work/edge/NOEXT"
+bytes 4 $(((2847 - 1 - 2 - 1) * 512 - 7)) >"$work/edge/BIG.DAT"
 "$tool" "$work/edge.img" "$work/edge"/*
 check "$work/edge.img" "$work/edge"/*
 mdir -i "$work/edge.img" ::/ | grep -Eq '(^| )0 bytes free' || { echo "$work/edge.img is not full" >&2; exit 1; }
