@@ -10,8 +10,8 @@ const fs = require("fs");
 const os = require("os");
 const path = require("path");
 const zlib = require("zlib");
-const { execFileSync, spawnSync } = require("child_process");
-const { root, startBrowser, openPage, clickToLitMenu } = require("./browser.js");
+const { execFileSync, spawn, spawnSync } = require("child_process");
+const { root, site, startBrowser, openPage, clickToLitMenu } = require("./browser.js");
 
 const build = path.resolve(process.env.BUILD_DIR || path.join(root, "build"));
 const menuDisk = path.join(build, "tools", "menu-disk");
@@ -357,6 +357,46 @@ test("a broken link and a file that is not a picture get a message, and the edit
         assert.ok(!(await page.$eval("#editor-run", (b) => b.disabled)), "Run stays off after a bad picture");
     } finally {
         await close();
+    }
+});
+
+test("under a sub-path of its host, the page, the editor and Run work, asking nothing elsewhere", async () => {
+    // A host whose root is another site, with the page in its folder /menu/.
+    const host = path.join(work, "host");
+    fs.mkdirSync(host);
+    fs.writeFileSync(path.join(host, "index.html"), "<!doctype html><title>another site</title>");
+    fs.symlinkSync(site, path.join(host, "menu"));
+    const server = spawn(process.execPath, [path.join(root, "web", "serve.js"), host, "0"], { stdio: ["ignore", "pipe", "inherit"] });
+    const context = await chromium.browser.createBrowserContext();
+    try {
+        const port = await new Promise((resolve) => {
+            server.stdout.on("data", (data) => {
+                const m = String(data).match(/http:\/\/localhost:(\d+)\//);
+                if (m) resolve(m[1]);
+            });
+        });
+        const base = `http://127.0.0.1:${port}/menu/`;
+        const page = await context.newPage();
+        await page.setViewport({ width: 800, height: 600 });
+        const wrong = [];
+        await page.setRequestInterception(true);
+        page.on("request", (request) => {
+            const url = request.url();
+            if (url.startsWith(base) || url.startsWith("blob:") || url.startsWith("data:")) return request.continue();
+            wrong.push(url);
+            request.abort();
+        });
+        page.on("response", (response) => {
+            if (response.status() >= 400) wrong.push(`${response.status()} ${response.url()}`);
+        });
+        await page.goto(base, { waitUntil: "load" });
+        await openEditor(page);
+        await setText(page, example().replace(/^label = .*$/m, "label = Sub Path"));
+        await clickToLitMenu(page, () => page.click("#editor-run"), waitMs);
+        assert.deepEqual(wrong, []);
+    } finally {
+        await context.close();
+        server.kill();
     }
 });
 
