@@ -29,7 +29,7 @@ lit item with the arrow keys or a click on the picture. Run starts your menu in 
   <div class="editor-side">
     <canvas id="editor-preview" width="320" height="200" tabindex="0"
       aria-label="Preview of the menu: arrow keys or 1 to 4 choose the lit item"></canvas>
-    <p id="editor-item">Item 1 lit</p>
+    <p id="editor-item" aria-live="polite">Item 1 lit</p>
     <fieldset class="editor-background">
       <legend>Background picture (PNG or JPEG)</legend>
       <input id="editor-background" type="file" accept="image/png,image/jpeg">
