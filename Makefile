@@ -51,9 +51,11 @@ fuzz: fuzz-build
 	scripts/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 # The page around the demo disk (built first) or around DISK.
-web: $(if $(DISK),,build)
-	@scripts/install-deps.sh web
+# The menu editor (build/web/editor) needs the DOS programs of the build.
+web: build
+	@scripts/install-deps.sh web wasm
 	scripts/build-web.sh $(if $(DISK),"$(DISK)",demo) $(BUILD)/web
+	scripts/build-editor.sh $(BUILD) $(BUILD)/web
 	@echo "make serve serves it on http://localhost:8000/"
 
 serve:
@@ -65,6 +67,7 @@ web-test:
 	$(MAKE) web DISK=
 	@scripts/install-deps.sh web-test
 	WEB_DIR=$(BUILD)/web WEB_TEST_OUT=$(BUILD)/web-test node tests/web/page.test.js
+	WEB_DIR=$(BUILD)/web WEB_TEST_OUT=$(BUILD)/web-test BUILD_DIR=$(BUILD) node tests/web/editor.test.js
 
 clean:
 	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

@@ -166,10 +166,11 @@ function drawFrame(ci, rgb, rgba) {
 }
 
 let speaker = null;
+let runDisk = disk; // the disk Start and Restart run: disk.zip, or one the menu editor made
 async function run() {
     status.textContent = "Starting DOS…";
     restartButton.disabled = true;
-    const [bytes] = await Promise.all([disk, engine]);
+    const [bytes] = await Promise.all([runDisk, engine]);
     state.startedAt = performance.now();
     // A copy each run: the emulator takes the buffer it is given.
     const ci = await emulators.dosboxWorker([dosboxConf, new Uint8Array(bytes.slice(0))]);
@@ -206,7 +207,7 @@ startButton.addEventListener("click", async () => {
     }
 });
 
-restartButton.addEventListener("click", async () => {
+async function restart() {
     const ci = state.ci;
     state.ci = null;
     keyQueue.length = 0;
@@ -219,7 +220,22 @@ restartButton.addEventListener("click", async () => {
     } catch (error) {
         showError(error);
     }
-});
+}
+restartButton.addEventListener("click", restart);
+
+// The menu editor's Run: the player starts again on another disk (a ZIP, an ArrayBuffer).
+state.runDisk = async (zip) => {
+    runDisk = Promise.resolve(zip);
+    if (startButton.hidden) return restart();
+    startButton.click();
+};
+
+// The menu editor loads only when it is opened (or a link to a menu in it is followed).
+const openEditor = () => import("./editor/editor.js").then((editor) => editor.open(state));
+$("open-editor").addEventListener("click", openEditor);
+const openLinkedMenu = () => location.hash.startsWith("#menu=") && openEditor();
+openLinkedMenu();
+addEventListener("hashchange", openLinkedMenu);
 
 $("fullscreen").addEventListener("click", () => {
     if (document.fullscreenElement) document.exitFullscreen();
