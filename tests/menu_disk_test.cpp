@@ -682,17 +682,12 @@ TEST(Disk, StoppedBySigintOrSigtermItLeavesNoTemporaryFiles) {
     for (const int stop : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(stop);
         ScratchDir dir;
-        // An mformat that says it started and then takes its time.
-        std::filesystem::create_directories(dir / "bin");
-        std::filesystem::create_directories(dir / "tmp");
-        WriteFile(dir / "bin/mformat",
-                  "#!/bin/sh\ntouch '" + (dir / "started") + "'\nexec sleep 20\n");
-        std::filesystem::permissions(dir / "bin/mformat", std::filesystem::perms::owner_all);
         WriteFile(dir / "menu.txt", ExampleMenuFile);
         const pid_t pid = fork();
         if (pid == 0) {
-            setenv("PATH", (dir / "bin:" + getenv("PATH")).c_str(), 1);
-            setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+            // Writing the folder's first temporary file, after the image's, it waits.
+            setenv("LD_PRELOAD", STALL_FSYNC_PATH, 1);
+            setenv("STALL_FSYNC_MARK", (dir / "started").c_str(), 1);
             execl(MENU_DISK_PATH, "menu-disk", (dir / "menu.txt").c_str(), (dir / "out").c_str(),
                   "--image", (dir / "d.img").c_str(), static_cast<char*>(nullptr));
             _exit(127);
@@ -705,9 +700,9 @@ TEST(Disk, StoppedBySigintOrSigtermItLeavesNoTemporaryFiles) {
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == stop) << status;
-        EXPECT_EQ(Listing(dir / "tmp"), std::vector<std::string>{});
-        EXPECT_EQ(Listing(dir.path()),
-                  (std::vector<std::string>{"bin", "menu.txt", "started", "tmp"}));
+        // The image's temporary file beside it and those in the new folder are gone.
+        EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"menu.txt", "out", "started"}));
+        EXPECT_EQ(Listing(dir / "out"), std::vector<std::string>{});
     }
 }
 

@@ -1,10 +1,11 @@
 #include "tools/menu_disk/disk.h"
 
+#include "tools/menu_disk/floppy.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -185,23 +186,17 @@ namespace {
 const int MaxTemporaries = 64;
 char temporaryPaths[MaxTemporaries][4096];
 volatile sig_atomic_t temporaryCount = 0;
-volatile pid_t runningChild = 0;
 
 void RemoveTemporariesAndDie(int signal) {
-    if (runningChild > 0) {
-        kill(runningChild, SIGTERM);
-    }
     for (int i = temporaryCount - 1; i >= 0; --i) {
-        if (unlink(temporaryPaths[i]) != 0) {
-            rmdir(temporaryPaths[i]); // a folder, emptied by the files after it
-        }
+        unlink(temporaryPaths[i]);
     }
     ::signal(signal, SIG_DFL);
     raise(signal);
 }
 
-// The temporary files and folders of one run, removed when it ends (in reverse order, so a
-// folder goes after its files) or when SIGINT or SIGTERM stops the program. A path renamed into
+// The temporary files of one run, removed when it ends or when SIGINT or SIGTERM stops the
+// program. A path renamed into
 // place is dropped from the list first.
 class Temporaries {
   public:
@@ -313,26 +308,6 @@ std::string TemporaryBeside(const fs::path& path, Temporaries& temporaries) {
         return "";
     }
     return pattern;
-}
-
-// Runs a program found on PATH with arguments, no shell; true when it exits with 0.
-bool Run(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setenv("MTOOLS_SKIP_CHECK", "1", 1);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    runningChild = pid;
-    int status = 0;
-    const bool done = pid > 0 && waitpid(pid, &status, 0) == pid;
-    runningChild = 0;
-    return done && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // ---- the record of the files menu-disk wrote into a folder ----------------------------------
@@ -534,47 +509,6 @@ bool WriteFolder(const FolderPlan& plan, const fs::path& out, Temporaries& tempo
 
 } // namespace
 
-bool FloppyImageBytes(const std::vector<DiskFile>& files, std::vector<uint8_t>& image,
-                      std::string& error) {
-    Temporaries temporaries;
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/menu-disk-XXXXXX";
-    bool made;
-    {
-        Temporaries::Block block; // made and listed at once
-        made = mkdtemp(folder.data()) != nullptr && temporaries.Add(folder);
-    }
-    if (!made) {
-        error = "cannot make a temporary folder for the floppy image: " + ErrorText();
-        return false;
-    }
-    const std::string path = folder + "/disk.img";
-    std::vector<std::string> copy = {"mcopy", "-i", path, "-o"};
-    for (const DiskFile& file : files) {
-        copy.push_back(folder + "/" + file.name);
-        if (!temporaries.Add(copy.back()) || !WriteBytes(copy.back(), file.bytes, false)) {
-            error = "cannot write " + copy.back() + ": " + ErrorText();
-            return false;
-        }
-    }
-    copy.push_back("::/");
-    if (!temporaries.Add(path) ||
-        !Run({"mformat", "-i", path, "-C", "-f", "1440", "-v", "MENU", "::"})) {
-        error = "mformat could not make the floppy image (is mtools installed?)";
-        return false;
-    }
-    if (!Run(copy)) {
-        error = "mcopy could not copy the files onto the floppy image";
-        return false;
-    }
-    if (!ReadBytes(path, image)) {
-        error = "cannot read " + path + ": " + ErrorText();
-        return false;
-    }
-    return true;
-}
-
 bool WriteDisk(const std::vector<DiskFile>& files, const std::string& outDir,
                const std::string& imagePath, bool force, std::string& error) {
     std::error_code ec;
@@ -600,7 +534,7 @@ bool WriteDisk(const std::vector<DiskFile>& files, const std::string& outDir,
     std::string temporaryImage;
     if (!imagePath.empty()) {
         std::vector<uint8_t> image;
-        if (!FloppyImageBytes(files, image, error)) {
+        if (!FloppyImage(files, image, error)) {
             return false;
         }
         temporaryImage = TemporaryBeside(imagePath, temporaries);

@@ -1,5 +1,5 @@
 // The files of a menu disk and how they are written: into a folder, which may hold other
-// files, and optionally a 1.44 MB floppy image made with mtools.
+// files, and optionally a 1.44 MB floppy image holding the same files.
 #pragma once
 
 #include <stdint.h>
@@ -33,11 +33,6 @@ bool OrderRunnerWithLines(const std::vector<uint8_t>& runner, const std::string&
 // TAMROK.BAT, README.TXT, TAMROKH.COM, ZVFILE00.BAT to ZVFILE03.BAT and ORDER.EXE.
 bool DiskFiles(const MenuFile& menu, const std::vector<uint8_t>& picture,
                const DosPrograms& programs, std::vector<DiskFile>& files, std::string& error);
-
-// A 1.44 MB floppy image holding the files in its root folder, made in memory (with mtools, in
-// a temporary folder of its own that is removed also on SIGINT and SIGTERM).
-bool FloppyImageBytes(const std::vector<DiskFile>& files, std::vector<uint8_t>& image,
-                      std::string& error);
 
 // Writes the files into outDir (made when missing), and when imagePath is not empty a floppy
 // image holding them. Everything is checked first; then each file is written through a
