@@ -50,10 +50,11 @@ fuzz-build:
 fuzz: fuzz-build
 	scripts/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-# The page around the demo disk (built first) or around DISK.
-web: $(if $(DISK),,build)
+# The page around the demo disk or around DISK; the build makes the demo disk and the poster's
+# menu-picture.
+web: build
 	@scripts/install-deps.sh web
-	scripts/build-web.sh $(if $(DISK),"$(DISK)",demo) $(BUILD)/web
+	MENU_PICTURE=$(BUILD)/tools/menu-picture scripts/build-web.sh $(if $(DISK),"$(DISK)",demo) $(BUILD)/web
 	@echo "make serve serves it on http://localhost:8000/"
 
 serve:
