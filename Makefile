@@ -61,11 +61,13 @@ serve:
 	@scripts/install-deps.sh node
 	node web/serve.js $(BUILD)/web 8000
 
-# The page's tests in Debian's Chromium, on the demo disk; screenshots in $(BUILD)/web-test.
+# The server's and the page build's tests, and the page's tests in Debian's Chromium and Firefox
+# ESR, on the demo disk; screenshots in $(BUILD)/web-test.
 web-test:
 	$(MAKE) web DISK=
 	@scripts/install-deps.sh web-test
-	WEB_DIR=$(BUILD)/web WEB_TEST_OUT=$(BUILD)/web-test node tests/web/page.test.js
+	WEB_DIR=$(BUILD)/web WEB_TEST_OUT=$(BUILD)/web-test BUILD_DIR=$(BUILD) \
+		node --test tests/web/serve.test.js tests/web/build.test.js tests/web/page.test.js
 
 clean:
 	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
