@@ -2,9 +2,10 @@
 // disk in disk.zip as drive C: and starts TAMROK. Every file comes from this page's own host.
 //
 // The player, for other parts of the page too:
-//   startPage()      the start control: sound, then the page's own disk on a fresh PC;
+//   startPage()      the start control: the page's own disk on a fresh PC;
 //   runDisk(bytes)   (re)starts DOS on a fresh PC from a disk ZIP's bytes (the PC running
-//                    before is ended first); resolves once the new PC runs;
+//                    before is ended first); resolves once the new PC runs. The first start,
+//                    by either, also starts the sound: call it in the visitor's gesture;
 //   restartDisk()    the Restart button: runDisk on the disk last run;
 //   stopDos()        ends the running PC.
 "use strict";
@@ -323,10 +324,12 @@ function restartDisk() {
     return currentDisk === null ? Promise.resolve(null) : runDisk(currentDisk);
 }
 
-// The screen replaces the start control and takes the keyboard.
+// The screen replaces the start control and takes the keyboard; the sound starts, in the
+// visitor's gesture.
 function showPlayer() {
     if (state.started) return;
     state.started = true;
+    startSound();
     startButton.hidden = true;
     screen.tabIndex = 0;
     screen.setAttribute("aria-label", "DOS screen: it has the keyboard, Tab leaves it");
@@ -335,7 +338,6 @@ function showPlayer() {
 
 function startPage() {
     if (state.started) return;
-    startSound();
     showPlayer();
     status.textContent = "Starting DOS…";
     pageDisk.then(runDisk).catch(showError);
