@@ -19,7 +19,7 @@ if [ ! -d "$disk" ]; then
     echo "build-web.sh: $disk is not a folder" >&2
     exit 1
 fi
-disk=${disk%/}
+[ "$disk" = / ] || disk=${disk%/}
 disk_real=$(realpath -- "$disk")
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT

@@ -266,6 +266,21 @@ function followVisibility() {
 }
 document.addEventListener("visibilitychange", followVisibility);
 
+// The engine's worker waits for its next tick by sending the page a message and getting it
+// back, over and over until the time has come, which keeps a core busy whatever DOS does.
+// Answering each such message 1 ms later lets the worker sleep in between: the emulated PC's
+// timing stays the same (it runs by the clock), at a quarter of the CPU. Where the engine
+// works otherwise, it runs as it comes.
+const engineWaitMs = 1;
+function paceEngine(ci) {
+    if (typeof ci.sendClientMessage !== "function") return;
+    const send = ci.sendClientMessage.bind(ci);
+    ci.sendClientMessage = (name, ...rest) => {
+        if (name === "wc-sync-sleep") setTimeout(() => send(name, ...rest), engineWaitMs);
+        else send(name, ...rest);
+    };
+}
+
 // One PC at a time: each (re)start waits for the one before, and a start asked for while
 // another waits replaces it.
 let currentDisk = null;
@@ -295,6 +310,7 @@ function runDisk(bytes) {
         // A copy each run: the emulator takes the buffer it is given.
         const ci = await emulators.dosboxWorker([dosboxConf, new Uint8Array(bytes.slice(0))]);
         state.ci = ci;
+        paceEngine(ci);
         const events = ci.events();
         // A PC left by Restart may still send a frame or sound: only the current one counts.
         events.onFrame((rgb, rgba) => {
