@@ -269,7 +269,7 @@ document.addEventListener("visibilitychange", followVisibility);
 // The engine's worker waits for its next tick by sending the page a message and getting it
 // back, over and over until the time has come, which keeps a core busy whatever DOS does.
 // Answering each such message 1 ms later lets the worker sleep in between: the emulated PC's
-// timing stays the same (it runs by the clock), at a quarter of the CPU. Where the engine
+// timing stays the same (it runs by the clock), at about a third of the CPU. Where the engine
 // works otherwise, it runs as it comes.
 const engineWaitMs = 1;
 function paceEngine(ci) {
