@@ -19,7 +19,7 @@ for extra in "$@"; do
     dosbox) command -v dosbox >/dev/null || need+=(dosbox) ;;
     node) command -v node >/dev/null && command -v npm >/dev/null || need+=(nodejs npm) ;;
     # The web page: Node for the emulator's npm package, zip for the disk; its tests: Chromium
-    # and Firefox ESR, and mkfifo (coreutils) for the hostile disk folders.
+    # and Firefox ESR.
     web | web-test)
         command -v node >/dev/null && command -v npm >/dev/null || need+=(nodejs npm)
         if [ "$extra" = web ]; then
