@@ -257,8 +257,12 @@ function followVisibility() {
     state.paused = document.hidden;
     if (document.hidden) releaseAll();
     if (ci) {
-        if (document.hidden) ci.pause();
-        else ci.resume();
+        if (document.hidden) {
+            ci.pause();
+            wakeEngineNow();
+        } else {
+            ci.resume();
+        }
     }
     if (state.audio && state.audio.state !== "closed") {
         (document.hidden ? state.audio.suspend() : state.audio.resume()).catch(() => {});
@@ -272,13 +276,27 @@ document.addEventListener("visibilitychange", followVisibility);
 // timing stays the same (it runs by the clock), at about a third of the CPU. Where the engine
 // works otherwise, it runs as it comes.
 const engineWaitMs = 1;
+let pendingWake = null;
 function paceEngine(ci) {
     if (typeof ci.sendClientMessage !== "function") return;
     const send = ci.sendClientMessage.bind(ci);
     ci.sendClientMessage = (name, ...rest) => {
-        if (name === "wc-sync-sleep") setTimeout(() => send(name, ...rest), engineWaitMs);
-        else send(name, ...rest);
+        if (name !== "wc-sync-sleep") {
+            send(name, ...rest);
+            return;
+        }
+        const wake = () => {
+            pendingWake = null;
+            send(name, ...rest);
+        };
+        pendingWake = { timer: setTimeout(wake, engineWaitMs), wake };
     };
+}
+// A hidden tab's timers may wait a second: the engine is woken at once to see its pause.
+function wakeEngineNow() {
+    if (pendingWake === null) return;
+    clearTimeout(pendingWake.timer);
+    pendingWake.wake();
 }
 
 // One PC at a time: each (re)start waits for the one before, and a start asked for while

@@ -403,10 +403,15 @@ for (const kind of browserKinds) {
             await other.goto("about:blank");
             await other.bringToFront();
             await page.waitForFunction(() => document.visibilityState === "hidden" && window.menuPage.paused, { timeout: waitMs });
-            await sleep(300);
-            const frames = await page.evaluate(() => window.menuPage.frames);
-            await sleep(1500);
-            assert.equal(await page.evaluate(() => window.menuPage.frames), frames, "frames drawn while hidden");
+            // Frames stop once the engine has taken the pause: none in 1.5 s.
+            let frames = await page.evaluate(() => window.menuPage.frames);
+            for (const deadline = Date.now() + 10000; ;) {
+                await sleep(1500);
+                const now = await page.evaluate(() => window.menuPage.frames);
+                if (now === frames) break;
+                assert.ok(Date.now() < deadline, "frames still drawn 10 s after the tab was hidden");
+                frames = now;
+            }
             await page.bringToFront();
             await other.close();
             await page.waitForFunction((n) => window.menuPage.frames > n + 10, { timeout: waitMs }, frames);
