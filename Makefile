@@ -50,11 +50,11 @@ fuzz-build:
 fuzz: fuzz-build
 	scripts/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-# The page around the demo disk (built first) or around DISK.
-# The menu editor (build/web/editor) needs the DOS programs of the build.
+# The page around the demo disk or around DISK; the build makes the demo disk, the poster's
+# menu-picture and the DOS programs the menu editor (build/web/editor) puts on its disks.
 web: build
 	@scripts/install-deps.sh web wasm
-	scripts/build-web.sh $(if $(DISK),"$(DISK)",demo) $(BUILD)/web
+	MENU_PICTURE=$(BUILD)/tools/menu-picture scripts/build-web.sh $(if $(DISK),"$(DISK)",demo) $(BUILD)/web
 	scripts/build-editor.sh $(BUILD) $(BUILD)/web
 	@echo "make serve serves it on http://localhost:8000/"
 
@@ -62,12 +62,14 @@ serve:
 	@scripts/install-deps.sh node
 	node web/serve.js $(BUILD)/web 8000
 
-# The page's tests in Debian's Chromium, on the demo disk; screenshots in $(BUILD)/web-test.
+# The server's and the page build's tests, and the page's tests in Debian's Chromium and Firefox
+# ESR, on the demo disk; screenshots in $(BUILD)/web-test.
 web-test:
 	$(MAKE) web DISK=
 	@scripts/install-deps.sh web-test
-	WEB_DIR=$(BUILD)/web WEB_TEST_OUT=$(BUILD)/web-test node tests/web/page.test.js
-	WEB_DIR=$(BUILD)/web WEB_TEST_OUT=$(BUILD)/web-test BUILD_DIR=$(BUILD) node tests/web/editor.test.js
+	WEB_DIR=$(BUILD)/web WEB_TEST_OUT=$(BUILD)/web-test BUILD_DIR=$(BUILD) \
+		node --test tests/web/serve.test.js tests/web/build.test.js tests/web/page.test.js \
+		tests/web/editor.test.js
 
 clean:
 	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

@@ -20,13 +20,15 @@ for extra in "$@"; do
     case "$extra" in
     dosbox) command -v dosbox >/dev/null || need+=(dosbox) ;;
     node) command -v node >/dev/null && command -v npm >/dev/null || need+=(nodejs npm) ;;
-    # The web page: Node for the emulator's npm package, zip for the disk; its tests: Chromium.
+    # The web page: Node for the emulator's npm package, zip for the disk; its tests: Chromium
+    # and Firefox ESR.
     web | web-test)
         command -v node >/dev/null && command -v npm >/dev/null || need+=(nodejs npm)
         if [ "$extra" = web ]; then
             command -v zip >/dev/null || need+=(zip)
         else
             [ -x /usr/bin/chromium ] || need+=(chromium)
+            [ -x /usr/bin/firefox-esr ] || need+=(firefox-esr)
         fi
         ;;
     # The page's menu editor: em++ (its optimiser needs Debian's acorn module), and apt-get
