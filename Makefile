@@ -44,27 +44,33 @@ fuzz-build:
 		-DCMAKE_CXX_COMPILER=clang++ \
 		"-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -DFUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION -fno-sanitize-coverage=trace-cmp -fsanitize-coverage-ignorelist=$(CURDIR)/fuzz/not-explored.txt" \
 		>/dev/null
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target picture-fuzz selection-fuzz background-fuzz check-fuzz
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target picture-fuzz selection-fuzz menu-file-fuzz \
+		background-fuzz check-fuzz
 
 # A short fuzz of each target; FUZZ_SECONDS=3600 for a long one.
 fuzz: fuzz-build
 	scripts/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-# The page around the demo disk (built first) or around DISK.
-web: $(if $(DISK),,build)
-	@scripts/install-deps.sh web
-	scripts/build-web.sh $(if $(DISK),"$(DISK)",demo) $(BUILD)/web
+# The page around the demo disk or around DISK; the build makes the demo disk, the poster's
+# menu-picture and the DOS programs the menu editor (build/web/editor) puts on its disks.
+web: build
+	@scripts/install-deps.sh web wasm
+	MENU_PICTURE=$(BUILD)/tools/menu-picture scripts/build-web.sh $(if $(DISK),"$(DISK)",demo) $(BUILD)/web
+	scripts/build-editor.sh $(BUILD) $(BUILD)/web
 	@echo "make serve serves it on http://localhost:8000/"
 
 serve:
 	@scripts/install-deps.sh node
 	node web/serve.js $(BUILD)/web 8000
 
-# The page's tests in Debian's Chromium, on the demo disk; screenshots in $(BUILD)/web-test.
+# The server's and the page build's tests, and the page's tests in Debian's Chromium and Firefox
+# ESR, on the demo disk; screenshots in $(BUILD)/web-test.
 web-test:
 	$(MAKE) web DISK=
 	@scripts/install-deps.sh web-test
-	WEB_DIR=$(BUILD)/web WEB_TEST_OUT=$(BUILD)/web-test node tests/web/page.test.js
+	WEB_DIR=$(BUILD)/web WEB_TEST_OUT=$(BUILD)/web-test BUILD_DIR=$(BUILD) \
+		node --test tests/web/serve.test.js tests/web/build.test.js tests/web/page.test.js \
+		tests/web/editor.test.js
 
 clean:
 	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

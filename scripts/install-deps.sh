@@ -15,18 +15,29 @@ command -v clang-format >/dev/null || need+=(clang-format)
 # menu-disk: JPEG backgrounds and the floppy image.
 [ -f /usr/include/jpeglib.h ] || need+=(libjpeg-dev)
 command -v mformat >/dev/null && command -v mcopy >/dev/null || need+=(mtools)
+# Its tests: the floppy images checked by dosfstools' checker as well as by mtools.
+[ -x /usr/sbin/fsck.fat ] || need+=(dosfstools)
 for extra in "$@"; do
     case "$extra" in
     dosbox) command -v dosbox >/dev/null || need+=(dosbox) ;;
     node) command -v node >/dev/null && command -v npm >/dev/null || need+=(nodejs npm) ;;
-    # The web page: Node for the emulator's npm package, zip for the disk; its tests: Chromium.
+    # The web page: Node for the emulator's npm package, zip for the disk; its tests: Chromium
+    # and Firefox ESR.
     web | web-test)
         command -v node >/dev/null && command -v npm >/dev/null || need+=(nodejs npm)
         if [ "$extra" = web ]; then
             command -v zip >/dev/null || need+=(zip)
         else
             [ -x /usr/bin/chromium ] || need+=(chromium)
+            [ -x /usr/bin/firefox-esr ] || need+=(firefox-esr)
         fi
+        ;;
+    # The page's menu editor: em++ (its optimiser needs Debian's acorn module), and apt-get
+    # source and patch for libimagequant's sources.
+    wasm)
+        command -v em++ >/dev/null || need+=(emscripten)
+        [ -d /usr/share/nodejs/acorn ] || need+=(node-acorn)
+        command -v patch >/dev/null || need+=(patch)
         ;;
     binutils) command -v ld >/dev/null && command -v objdump >/dev/null || need+=(binutils) ;;
     valgrind) command -v valgrind >/dev/null || need+=(valgrind) ;;
@@ -61,8 +72,46 @@ npm_ci() {
         (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
     fi
 }
+# libimagequant's sources from Debian's source package, the version the command line links
+# against, unpacked into build/wasm-deps and patched for a 32-bit memory; the page's build
+# compiles them with emcc. apt needs a deb-src line for the same archive: one is added beside
+# the system's own list.
+libimagequant_sources() {
+    local version=2.17.0 revision=2.17.0-1
+    local sha256=9f6cc50182be4d2ece75118aa0b0fd3e9bbad06e94fd6b9eb3a4c08129c2dd26
+    local root dest download list
+    root=$(cd "$(dirname "$0")/.." && pwd)
+    dest="$root/build/wasm-deps"
+    [ -f "$dest/libimagequant-$version/.ready" ] && return
+    list=/etc/apt/sources.list.d/start-menu-deb-src
+    if ! apt-cache showsrc "libimagequant=$revision" 2>/dev/null | grep -q "^Version: $revision"; then
+        if [ "$(id -u)" -ne 0 ]; then
+            echo "not root: add a deb-src line to apt's sources by hand" >&2
+            exit 1
+        fi
+        if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+            sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources >"$list.sources"
+        else
+            grep -h '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' >"$list.list"
+        fi
+        apt-get update -qq
+    fi
+    download=$(mktemp -d)
+    (cd "$download" && apt-get source --download-only -qq "libimagequant=$revision" 2>&1 |
+        grep -v 'unsandboxed as root' || true)
+    echo "$sha256  $download/libimagequant_$version.orig.tar.gz" | sha256sum -c --quiet
+    rm -rf "$dest/libimagequant-$version"
+    mkdir -p "$dest"
+    tar xzf "$download/libimagequant_$version.orig.tar.gz" -C "$dest"
+    rm -rf "$download"
+    patch -s -p1 -d "$dest/libimagequant-$version" \
+        <"$root/tools/menu_disk/wasm/libimagequant-first-pool.patch"
+    touch "$dest/libimagequant-$version/.ready"
+}
+
 for extra in "$@"; do
     case "$extra" in
+    wasm) libimagequant_sources ;;
     node) npm_ci tests/dos ;;
     web) npm_ci web ;;
     web-test) npm_ci tests/web ;;

@@ -11,18 +11,20 @@ build=$(readlink -f "$1")
 seconds=$2
 shift 2
 cd "$(dirname "$0")/.."
-for target in ${FUZZ_TARGETS:-picture selection background check}; do
+for target in ${FUZZ_TARGETS:-picture selection menu-file background check}; do
     found="$build/fuzz-found/$target"
     mkdir -p "$found" "$build/fuzz-crashes"
     # Pictures up to ten 8,192-byte blocks. Key streams of up to 63 keys reach every state of
     # the selection loop (item, extended-key prefix, fade-in or not) many times over: of keys
     # typed ahead the BIOS buffer keeps 15 anyway, and keys one or two frames apart still
-    # arrive well after the 32-frame fade-in. Longer streams only cost frames.
+    # arrive well after the 32-frame fade-in. Longer streams only cost frames. Menu files of
+    # up to 4 KB hold every key and rule many times over and fill the order runner's room.
     # Backgrounds: small PNG and JPEG files, big enough for a picture shrunk while it is read.
     # The check: a layout file and a picture of up to ten blocks, with the layout's words.
     dict=()
     case $target in
     picture) max_len=81920 ;;
+    menu-file) max_len=4096 ;;
     background) max_len=65536 ;;
     check) max_len=90000 dict=(-dict=fuzz/check.dict) ;;
     *) max_len=64 ;;

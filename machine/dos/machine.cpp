@@ -17,29 +17,47 @@ void (*const handlers[3])() = {CtrlBreakHandler, ControlCHandler, CriticalErrorH
 uint16_t handlerVectors[3][2]; // the handlers as (offset, segment), like savedVectors
 bool vectorsHooked;
 
-// Sets the hooked vectors to the (offset, segment) pairs of vectors.
-void SetVectors(const uint16_t (&vectors)[3][2]) {
-    for (uint16_t i = 0; i < 3; ++i) {
-        asm volatile("pushw %%ds\n\tmovw %w2, %%ds\n\tint $0x21\n\tpopw %%ds"
-                     :
-                     : "a"(static_cast<uint16_t>(0x2500 | hookedVectors[i])), "d"(vectors[i][0]),
-                       "c"(vectors[i][1])
-                     : "memory");
-    }
+// Int 21h function 25h (set) or 35h (get) for each hooked vector in turn, with its (offset,
+// segment) pair in vectors: loaded into DS:DX (also for function 35h, which does not use them),
+// or stored from ES:BX. One loop in one asm statement, which keeps the registers of the loop
+// on the stack across each call.
+void VectorCalls(uint8_t function, uint16_t (&vectors)[3][2]) {
+    asm volatile(SAVE_REGISTERS "pushw %%ds\n\t"
+                                "movb %%al, %%cl\n\t"
+                                "movw %%dx, %%di\n\t"
+                                "movw %[hooked], %%si\n"
+                                "1:\tpushw %%si\n\tpushw %%di\n\tpushw %%cx\n\t"
+                                "movb %%cl, %%ah\n\t"
+                                "movb (%%si), %%al\n\t"
+                                "ldsw (%%di), %%dx\n\t"
+                                "int $0x21\n\t"
+                                "popw %%cx\n\tpopw %%di\n\tpopw %%si\n\t"
+                                "popw %%ds\n\tpushw %%ds\n\t"
+                                "cmpb $0x35, %%cl\n\t"
+                                "jne 2f\n\t"
+                                "movw %%bx, (%%di)\n\t"
+                                "movw %%es, 2(%%di)\n"
+                                "2:\taddw $4, %%di\n\t"
+                                "incw %%si\n\t"
+                                "cmpw %[end], %%si\n\t"
+                                "jne 1b\n\t"
+                                "popw %%ds" RESTORE_REGISTERS
+                 :
+                 : "a"(function),
+                   "d"(vectors), [hooked] "i"(hookedVectors), [end] "i"(hookedVectors + 3)
+                 : "memory", "cc");
 }
 
 // Puts the program's own handlers in place.
 void HookVectors() {
-    SetVectors(handlerVectors);
+    VectorCalls(0x25, handlerVectors);
     vectorsHooked = true;
 }
 
 // Keeps the vectors found at start, then hooks them.
 void SaveAndHookVectors() {
+    VectorCalls(0x35, savedVectors);
     for (uint16_t i = 0; i < 3; ++i) {
-        asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %w1\n\tpopw %%es"
-                     : "=b"(savedVectors[i][0]), "=r"(savedVectors[i][1])
-                     : "a"(static_cast<uint16_t>(0x3500 | hookedVectors[i])));
         handlerVectors[i][0] = Near(reinterpret_cast<const void*>(handlers[i]));
         handlerVectors[i][1] = CodeSegment();
     }
@@ -48,7 +66,7 @@ void SaveAndHookVectors() {
 
 void RestoreVectors() {
     if (vectorsHooked) {
-        SetVectors(savedVectors);
+        VectorCalls(0x25, savedVectors);
         vectorsHooked = false;
     }
 }
@@ -64,15 +82,15 @@ uint8_t startAttribute;
 uint8_t attribute;
 uint8_t videoPage;
 
-// Int 10h with ax, bx and cx:dx (see CxDx); returns dx:ax. Some video BIOSes destroy BP while
-// scrolling. Out of line: every call site is then just the loading of three registers.
+// Int 10h with ax, bx and cx:dx (see CxDx); returns dx:ax. Out of line: every call site is then
+// just the loading of three registers.
 __attribute__((noinline)) uint32_t VideoCall(uint16_t ax, uint16_t bx, uint32_t cxdx) {
     uint16_t cx = static_cast<uint16_t>(cxdx >> 16);
     uint16_t dx = static_cast<uint16_t>(cxdx);
-    asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
-                 : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx)
-                 :
-                 : "si", "di", "memory", "cc");
+    asm volatile(SAVE_REGISTERS "int $0x10" KEEP_AX KEEP_DX RESTORE_REGISTERS
+                 : "+a"(ax), "+d"(dx)
+                 : "b"(bx), "c"(cx)
+                 : "memory", "cc");
     return static_cast<uint32_t>(dx) << 16 | ax;
 }
 
@@ -84,10 +102,10 @@ bool IsTextMode(uint8_t mode) {
 uint16_t VideoState() {
     uint16_t ax = 0x0F00;
     uint16_t bx;
-    asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
+    asm volatile(SAVE_REGISTERS "int $0x10" KEEP_AX KEEP_BX RESTORE_REGISTERS
                  : "+a"(ax), "=b"(bx)
                  :
-                 : "cx", "dx", "si", "di", "memory", "cc");
+                 : "memory", "cc");
     videoPage = static_cast<uint8_t>(bx >> 8);
     return ax;
 }
@@ -171,10 +189,10 @@ const uint8_t HeapOverflow = 203;
     char report[RunTimeErrorReportSize];
     const uint16_t length =
         FormatRunTimeError(report, code, CodeSegment(), Near(__builtin_return_address(0)));
-    uint16_t ax = 0x4000; // write to standard output
-    asm volatile("pushl %%ebp\n\tint $0x21\n\tpopl %%ebp"
-                 : "+a"(ax)
-                 : "b"(1), "c"(length), "d"(Near(report))
+    // Function 40h: write to standard output.
+    asm volatile(SAVE_REGISTERS "int $0x21" RESTORE_REGISTERS
+                 :
+                 : "a"(0x4000), "b"(1), "c"(length), "d"(Near(report))
                  : "memory", "cc");
     Terminate(code);
 }
@@ -187,11 +205,10 @@ uint32_t FileCall(uint16_t ax, uint16_t bx, uint32_t cxdx) {
     uint16_t dx = static_cast<uint16_t>(cxdx);
     criticalError = 0;
     bool carry;
-    // Some DOS versions do not keep BP.
-    asm volatile("pushl %%ebp\n\tint $0x21\n\tpopl %%ebp"
-                 : "=@ccc"(carry), "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx)
-                 :
-                 : "si", "di", "memory");
+    asm volatile(SAVE_REGISTERS "int $0x21" KEEP_AX KEEP_DX RESTORE_REGISTERS
+                 : "=@ccc"(carry), "+a"(ax), "+d"(dx)
+                 : "b"(bx), "c"(cx)
+                 : "memory");
     if (carry) {
         const uint8_t critical = criticalError;
         RunTimeError(critical != 0 ? static_cast<uint8_t>(FirstCriticalError + critical - 1)
@@ -254,14 +271,13 @@ int16_t pendingScanCode = -1;
 
 bool BiosKeyWaiting() {
     bool empty;
-    uint16_t ax = 0x0100;
-    asm volatile("int $0x16" : "=@ccz"(empty), "+a"(ax));
+    asm volatile(SAVE_REGISTERS "int $0x16" RESTORE_REGISTERS : "=@ccz"(empty) : "a"(0x0100));
     return !empty;
 }
 
 uint16_t BiosReadKey() {
     uint16_t ax = 0x0000;
-    asm volatile("int $0x16" : "+a"(ax) : : "cc");
+    asm volatile(SAVE_REGISTERS "int $0x16" KEEP_AX RESTORE_REGISTERS : "+a"(ax) : : "cc");
     return ax;
 }
 
@@ -367,6 +383,7 @@ void MoveCursor(int16_t column, int16_t row) {
 
 void Terminate(uint8_t code) {
     RestoreVectors();
+    // DOS does not come back: nothing to keep.
     asm volatile("int $0x21" : : "a"(static_cast<uint16_t>(0x4C00 | code)));
     __builtin_unreachable();
 }
@@ -458,17 +475,22 @@ int16_t RunProgram(const char* path, const char* tail) {
     }
     commandTail[0] = length;
     commandTail[1 + length] = 0x0D;
-    // The file control blocks, parsed from the tail as COMMAND.COM does.
     uint8_t fcbs[2][37] = {};
-    uint16_t next = Near(commandTail + 1);
     const uint16_t segment = CodeSegment();
-    for (uint16_t i = 0; i < 2; ++i) {
-        uint16_t ax = 0x2901;
-        asm volatile("int $0x21" : "+a"(ax), "+S"(next) : "D"(Near(fcbs[i])) : "memory", "cc");
-        block.fcbs[i] = FarPointer{Near(fcbs[i]), segment};
-    }
     block.environment = 0;
     block.commandTail = FarPointer{Near(commandTail), segment};
+    block.fcbs[0] = FarPointer{Near(fcbs[0]), segment};
+    block.fcbs[1] = FarPointer{Near(fcbs[1]), segment};
+    // The file control blocks, parsed from the tail as COMMAND.COM does: int 21h function 29h
+    // with DS:SI = the tail and ES:DI = the block, the second going on where the first name
+    // ended (SI, the first call's result).
+    asm volatile(SAVE_REGISTERS "pushw %%dx\n\t"
+                                "movw $0x2901, %%ax\n\tint $0x21\n\t"
+                                "popw %%di\n\tpushw %%ds\n\tpopw %%es\n\t"
+                                "movw $0x2901, %%ax\n\tint $0x21" RESTORE_REGISTERS
+                 :
+                 : "S"(Near(commandTail + 1)), "D"(Near(fcbs[0])), "d"(Near(fcbs[1]))
+                 : "memory", "cc");
     // The child runs with the vectors found at start, so that Ctrl-C, Ctrl-Break and critical
     // errors act on it the DOS way; the program's own handlers come back afterwards.
     RestoreVectors();

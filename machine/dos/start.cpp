@@ -58,6 +58,7 @@ CriticalErrorHandler:               # AH bit 3: the call may fail; DI low byte: 
     iretw
 1:  pushal                          # no failing this call: DOS ends the program on any answer
     pushw %ds                       # but retry or ignore, and puts back only 22h to 24h
+    pushw %es                       # (the BIOS may change every register)
     xorw %ax, %ax
     movw %ax, %ds
     movl %cs:savedVectors, %eax     # the Ctrl-Break vector
@@ -71,7 +72,8 @@ CriticalErrorHandler:               # AH bit 3: the call may fail; DI low byte: 
     je 2f
     movw $0x0003, %ax
     int $0x10
-2:  popw %ds
+2:  popw %es
+    popw %ds
     popal
     movb $2, %al                    # end the program
     iretw

@@ -53,9 +53,10 @@ process.on("uncaughtException", (e) => {
 
 // Runs `batch` (lines) as C:\RUN.BAT with files ({name: Buffer}) on drive C, in DOSBox or,
 // with backend "x", in DOSBox-X. `interact(ci)`, when given, runs alongside. Returns
-// {files: {NAME: Buffer}} once doneFile exists; the batch's last line, added here, writes
-// DONE.TXT.
-async function runDos({ files = {}, batch, cycles = "fixed 20000", interact, timeoutMs = 40000, backend = "dosbox", doneFile = "DONE.TXT" }) {
+// {files: {NAME: Buffer}} once doneFile exists (with folders, also the files in folders, as
+// {"DIR/NAME": Buffer}); the batch's last line, added here, writes DONE.TXT. Files given as
+// "DIR/NAME" are put in folders.
+async function runDos({ files = {}, batch, cycles = "fixed 20000", interact, timeoutMs = 40000, backend = "dosbox", doneFile = "DONE.TXT", folders = false }) {
     const config = [
         "[cpu]", `cycles=${cycles}`, "[autoexec]", "mount c .", "c:", "call RUN.BAT", "",
     ].join("\r\n");
@@ -92,10 +93,13 @@ async function runDos({ files = {}, batch, cycles = "fixed 20000", interact, tim
         }
         await guard(interaction);
         const out = {};
-        const tree = await guard(ci.fsTree());
-        for (const node of tree.nodes) {
-            if (node.nodes === null) out[node.name.toUpperCase()] = Buffer.from(await guard(ci.fsReadFile(node.name)));
-        }
+        const read = async (nodes, prefix) => {
+            for (const node of nodes) {
+                if (node.nodes === null) out[(prefix + node.name).toUpperCase()] = Buffer.from(await guard(ci.fsReadFile(prefix + node.name)));
+                else if (folders) await read(node.nodes, `${prefix}${node.name}/`);
+            }
+        };
+        await read((await guard(ci.fsTree())).nodes, "");
         return { files: out };
     } finally {
         failRun = null;

@@ -256,33 +256,41 @@ async function pressCtrlBreak(ci) {
 // after it, so RUNREC.COM runs the menu and records its exit code and the screen.
 // ATTR.COM rather than cls clears the screen: DOSBox-X's shell can trap while its cls
 // writes to the console.
-test("Ctrl-Break in the menu: ^C, exit code 255, the old launch script untouched", async () => {
-    const old = Buffer.from("@echo off\r\nrem the old script\r\n");
-    const { files } = await runDos({
-        backend: "x",
-        doneFile: "SCREEN.TXT",
-        files: {
-            "MENU.COM": buildFile("MENU.COM"),
-            "RUNREC.COM": buildFile("tests/RUNREC.COM"),
-            "SCREEN_1.ZV0": picture,
-            "ZVFILE05.BAT": old,
-            "ATTR.COM": buildFile("tests/ATTR.COM"),
-        },
-        batch: ["@echo off", "ATTR 07", "RUNREC MENU.COM tamrok"],
-        interact: async (ci) => {
-            await waitForScreen(ci, menuShown);
-            await pressCtrlBreak(ci);
-        },
+// Also under CLOBBER.COM (see the test of the whole scenario under it, below): the ending by
+// Ctrl-Break empties the keyboard buffer, leaves graphics and writes "^C" there.
+for (const c of [
+    { name: "", before: [] },
+    { name: ", under a resident program that changes every register DOS and the BIOS may change", before: ["CLOBBER"] },
+]) {
+    test(`Ctrl-Break in the menu: ^C, exit code 255, the old launch script untouched${c.name}`, async () => {
+        const old = Buffer.from("@echo off\r\nrem the old script\r\n");
+        const { files } = await runDos({
+            backend: "x",
+            doneFile: "SCREEN.TXT",
+            files: {
+                "MENU.COM": buildFile("MENU.COM"),
+                "RUNREC.COM": buildFile("tests/RUNREC.COM"),
+                "SCREEN_1.ZV0": picture,
+                "ZVFILE05.BAT": old,
+                "ATTR.COM": buildFile("tests/ATTR.COM"),
+                "CLOBBER.COM": buildFile("tests/CLOBBER.COM"),
+            },
+            batch: ["@echo off", ...c.before, "ATTR 07", "RUNREC MENU.COM tamrok"],
+            interact: async (ci) => {
+                await waitForScreen(ci, menuShown);
+                await pressCtrlBreak(ci);
+            },
+        });
+        await sleep(200);
+        // Exit code 255, ended normally (type 0).
+        assert.equal(files["EL.TXT"].toString().trim(), "255 0");
+        assert.equal(files["ZVFILE05.BAT"].toString("latin1"), old.toString("latin1"));
+        const screen = files["SCREEN.TXT"].toString("latin1").split("\r\n");
+        assert.equal(screen[0], "^C");
+        assert.match(screen[25], / mode 3 /);
+        assert.equal(files["VECTORS.TXT"].toString(), vectorsKept);
     });
-    await sleep(200);
-    // Exit code 255, ended normally (type 0).
-    assert.equal(files["EL.TXT"].toString().trim(), "255 0");
-    assert.equal(files["ZVFILE05.BAT"].toString("latin1"), old.toString("latin1"));
-    const screen = files["SCREEN.TXT"].toString("latin1").split("\r\n");
-    assert.equal(screen[0], "^C");
-    assert.match(screen[25], / mode 3 /);
-    assert.equal(files["VECTORS.TXT"].toString(), vectorsKept);
-});
+}
 
 // The order program runs with the vectors found before the menu started, so Ctrl-C stops it the
 // DOS way (DOSBox-X's DOS does; DOSBox's ignores Ctrl-C); the menu then comes back and takes
@@ -416,4 +424,142 @@ test("disk full while writing the launch script: run-time error 101, the script 
     assert.match(files["OUT.TXT"].toString("latin1"), report(101));
     assert.equal(files["ZVFILE05.BAT"].toString("latin1"), "@echo off\r\nzvfile01 ");
     assert.equal(files["VECTORS.TXT"].toString(), vectorsKept);
+});
+
+// The test picture's colour classes (see make_picture.cpp): the item bars, their markers and
+// the grey stripes. The decoded picture is exact when every pixel shows its class's colour.
+const pictureClass = (x, y) => {
+    for (let item = 1; item <= 4; ++item) {
+        const top = 12 + 46 * (item - 1);
+        if (x >= 40 && x < 280 && y >= top && y < top + 36) {
+            return 32 * item + (x >= 50 && x < 80 && y >= top + 8 && y < top + 28 ? 1 : 2);
+        }
+    }
+    return 8 + Math.floor(x / 40);
+};
+const pictureExact = (image) => {
+    const scale = image.width / 320;
+    const colours = new Map();
+    for (let y = 0; y < 200; ++y) {
+        for (let x = 0; x < 320; ++x) {
+            const colour = pixel(image, x * scale, y * scale).join(",");
+            const known = colours.get(pictureClass(x, y));
+            if (known === undefined) colours.set(pictureClass(x, y), colour);
+            else if (known !== colour) return false;
+        }
+    }
+    return true;
+};
+
+const colourCount = (image) => {
+    const colours = new Set();
+    for (let i = 0; i < image.data.length; i += 4) colours.add(image.data.slice(i, i + 3).join(","));
+    return colours.size;
+};
+
+// The test picture with every pixel a literal byte (64,897 bytes): its decoding reads the file
+// in eight blocks, so that the loader's refills run while it writes the display.
+const literalPicture = (() => {
+    const pixels = [];
+    for (let y = 0; y < 200; ++y) for (let x = 0; x < 320; ++x) pixels.push(pictureClass(x, y));
+    return Buffer.concat([picture.subarray(0, 128), Buffer.from(pixels), picture.subarray(picture.length - 769)]);
+})();
+
+// The whole scenario on one PC, under CLOBBER.COM (resident, changing on the way back from
+// every DOS, video and keyboard call each register those may change) when hostile: the menu
+// with its picture, keys, the order item and back, Esc; a choice typed ahead; the picture cut
+// short, which ends in run-time error 100. RUNREC.COM runs each and records its exit code,
+// the vectors and the screen after; ORDER.EXE (ORDERT.COM) records the free memory before,
+// as the order item, and after each. Returns what the runs left, with memory as differences.
+async function scenario(hostile) {
+    const seen = {};
+    const parts = ["A", "B", "C"];
+    const keep = (part) => [`ren EL.TXT EL${part}.TXT`, `ren VECTORS.TXT VEC${part}.TXT`, `ren SCREEN.TXT SCR${part}.TXT`];
+    const { files } = await runDos({
+        files: {
+            ...programs(),
+            "RUNREC.COM": buildFile("tests/RUNREC.COM"),
+            "CLOBBER.COM": buildFile("tests/CLOBBER.COM"),
+            "SCREEN_1.ZV0": literalPicture,
+            "SHORT.ZV0": literalPicture.subarray(0, 128 + 20000),
+        },
+        batch: [
+            "@echo off",
+            ...(hostile ? ["CLOBBER"] : []),
+            "ORDER before",
+            "cls",
+            "RUNREC MENU.COM tamrok",
+            ...keep("A"),
+            "ren ZVFILE05.BAT SCRIPTA.BAT",
+            "ORDER after",
+            "cls",
+            `STUFF ${Typed.Two} ${Typed.Enter}`,
+            "RUNREC MENU.COM tamrok",
+            ...keep("B"),
+            "ren ZVFILE05.BAT SCRIPTB.BAT",
+            "ORDER after",
+            "ren SCREEN_1.ZV0 FULL.ZV0",
+            "ren SHORT.ZV0 SCREEN_1.ZV0",
+            "cls",
+            "RUNREC MENU.COM tamrok > OUT.TXT",
+            ...keep("C"),
+            "ORDER after",
+        ],
+        interact: async (ci) => {
+            // A screen that does not come says what showed instead.
+            const waitForMenu = (test, what) => waitForScreen(ci, test).catch(async (e) => {
+                const image = await ci.screenshot().catch(() => null);
+                const shown = !image ? "nothing"
+                    : `${image.width}x${image.height} in ${colourCount(image)} colours, lit items [${litItems(image)}], picture exact: ${pictureExact(image)}`;
+                throw new Error(`${e.message} (${what}); the screen shows ${shown}`);
+            });
+            const first = await waitForMenu(menuShown, "the menu");
+            seen.first = { lit: litItems(first), exact: pictureExact(first) };
+            for (let i = 0; i < 3; ++i) await press(ci, Key.Down);
+            seen.keys = litItems(await waitForMenu((image) => menuShown(image) && litItems(image)[0] === 4, "item 4 lit"));
+            await press(ci, Key.Enter);
+            const deadline = Date.now() + 20000;
+            const logLines = async () => Buffer.from(await ci.fsReadFile("ORDERLOG.TXT")).toString().trim().split("\r\n").length;
+            while ((await logLines()) < 2) {
+                if (Date.now() > deadline) throw new Error("the order program did not run");
+                await sleep(100);
+            }
+            const back = await waitForMenu((image) => menuShown(image) && litItems(image)[0] === 4, "the menu back");
+            seen.back = { lit: litItems(back), exact: pictureExact(back) };
+            await press(ci, Key.Esc);
+        },
+    });
+    const text = (name) => (files[name] ? files[name].toString("latin1") : null);
+    const log = text("ORDERLOG.TXT").trim().split("\r\n").map((line) => {
+        const m = line.match(/^order block=(\d+) largest=\d+ window=(\w+) tail=\[(.*)\]$/);
+        assert.ok(m, line);
+        return { block: Number(m[1]), window: m[2], tail: m[3] };
+    });
+    assert.equal(log.length, 5, text("ORDERLOG.TXT"));
+    const [before, order, ...after] = log;
+    const result = { seen, order: { window: order.window, tail: order.tail } };
+    result.memory = { keptByMenu: before.block - order.block, freedAfter: after.map((a) => a.block - before.block) };
+    for (const part of parts) {
+        result[part] = { exitCode: text(`EL${part}.TXT`), vectors: text(`VEC${part}.TXT`), screen: text(`SCR${part}.TXT`) };
+    }
+    result.scripts = [text("SCRIPTA.BAT"), text("SCRIPTB.BAT"), text("ZVFILE05.BAT")];
+    // The report names the program's segment, which the resident program moves.
+    result.report = text("OUT.TXT").replace(/ at [0-9A-F]{4}:/, " at SSSS:");
+    return result;
+}
+
+test("a resident program that changes every register DOS and the BIOS may change: the menu behaves the same", async () => {
+    const plain = await scenario(false);
+    assert.deepEqual(plain.seen, { first: { lit: [1], exact: true }, keys: [4], back: { lit: [4], exact: true } });
+    assert.deepEqual(plain.order, { window: "zero", tail: "" });
+    assert.deepEqual(plain.memory.freedAfter, [0, 0, 0]);
+    assert.deepEqual([plain.A.exitCode, plain.B.exitCode, plain.C.exitCode], ["0 0\r\n", "0 0\r\n", "100 0\r\n"]);
+    for (const part of ["A", "B", "C"]) assert.equal(plain[part].vectors, vectorsKept);
+    assert.deepEqual(plain.scripts, [scriptFor(0), scriptFor(2), null]);
+    assert.match(plain.report, /^Runtime error 100 at SSSS:[0-9A-F]{4}\.\r\n$/);
+    const hostile = await scenario(true).catch((e) => {
+        e.message = `under CLOBBER.COM: ${e.message}`;
+        throw e;
+    });
+    assert.deepEqual(hostile, plain);
 });

@@ -39,14 +39,34 @@ run = cd SUB4
 run = echo four>>C:\\LOG4.TXT
 `;
 
-// Makes the disk; returns its files ({NAME: Buffer}) and the image.
-function makeDisk() {
+// Every file under dir, as {"DIR/NAME": Buffer} with upper-case names, as runDos gives them.
+function readTree(dir, prefix = "") {
+    const files = {};
+    for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
+        const name = prefix + entry.name.toUpperCase();
+        if (entry.isDirectory()) Object.assign(files, readTree(path.join(dir, entry.name), `${name}/`));
+        else files[name] = fs.readFileSync(path.join(dir, entry.name));
+    }
+    return files;
+}
+
+// Files ({"DIR/NAME": Buffer}) into dir.
+function writeTree(dir, files) {
+    for (const [name, contents] of Object.entries(files)) {
+        fs.mkdirSync(path.dirname(path.join(dir, name)), { recursive: true });
+        fs.writeFileSync(path.join(dir, name), contents);
+    }
+}
+
+// Makes the disk of a menu file; returns its files ({NAME: Buffer}, without the record
+// menu-disk keeps beside them) and the image.
+function makeDisk(text = menuFile) {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), "menu-disk-test-"));
     try {
-        fs.writeFileSync(path.join(dir, "menu.txt"), menuFile);
+        fs.writeFileSync(path.join(dir, "menu.txt"), text);
         execFileSync(menuDisk, [path.join(dir, "menu.txt"), path.join(dir, "out"), "--image", path.join(dir, "disk.img")]);
-        const files = {};
-        for (const name of fs.readdirSync(path.join(dir, "out"))) files[name] = fs.readFileSync(path.join(dir, "out", name));
+        const files = readTree(path.join(dir, "out"));
+        delete files["MENUDISK.TXT"];
         return { files, image: fs.readFileSync(path.join(dir, "disk.img")) };
     } finally {
         fs.rmSync(dir, { recursive: true, force: true });
@@ -136,19 +156,123 @@ test("item 4 runs its lines through ORDER.EXE and the menu comes back; the memor
     assert.ok(block.item4 > 0 && block.item4 < block.item2);
 });
 
-test("the floppy image works through imgmount", async () => {
+test("the floppy image works through imgmount, started from drive C as a:tamrok", async () => {
     const { files } = await runDos({
         files: { "DISK.IMG": disk.image, ...helpers() },
         batch: [
             "@echo off",
             "imgmount a DISK.IMG -t floppy",
             `STUFF ${[Typed.Two, Typed.Enter, Typed.Esc].join(" ")}`,
-            "a:",
-            "call TAMROK",
-            "c:",
+            "call a:tamrok",
+            "echo back>BACK.TXT",
             "SCRDUMP SCREEN.TXT",
         ],
     });
     assert.equal(text(files, "LOG2.TXT"), "first\r\nsecond\r\n");
     assert.match(files["SCREEN.TXT"].toString("latin1").split("\r\n")[25], / mode 3 /);
+    // Back on drive C, where nothing of the menu's was written.
+    assert.equal(text(files, "BACK.TXT"), "back\r\n");
+    assert.equal(text(files, "ZVHOME.BAT"), null);
+    assert.equal(text(files, "ZVFILE05.BAT"), null);
+});
+
+// Items that call a batch file after '@' and after IF, a '%%' line, and item folders that are
+// there (item 4, through ORDER.EXE) and missing (item 3, through its batch file).
+const menuFile2 = `title = TEST MENU 2
+[1]
+label = At wp
+run = @wp
+run = echo after>>C:\\WP.TXT
+[2]
+label = If exist
+run = if exist wp.bat wp
+run = echo 100%% done>C:\\PCT.TXT
+[3]
+label = Missing dir
+dir = C:\\NOPE
+run = echo ran>C:\\RAN3.TXT
+[4]
+label = Order dir
+dir = C:\\GAMES\\FLIGHT
+run = echo four>HERE4.TXT
+`;
+
+test("a rebuild keeps the user's files; menu\\tamrok from the drive's root; @wp, if exist, %% and dir", async () => {
+    // The user's C: drive: programs, AUTOEXEC.BAT, and the menu's folder holding the menu
+    // file, a photo and the user's WP.BAT beside the disk's files.
+    const root = fs.mkdtempSync(path.join(os.tmpdir(), "menu-disk-rebuild-"));
+    try {
+        writeTree(root, {
+            "AUTOEXEC.BAT": Buffer.from("@echo off\r\ncall menu\\tamrok\r\n"),
+            "GAMES/FLIGHT/FLIGHT.EXE": Buffer.from("MZ not really"),
+            "MENU/MENU.TXT": Buffer.from(menuFile),
+            "MENU/PHOTO.JPG": Buffer.from([0xff, 0xd8, 0xff, 0xe0]),
+            "MENU/WP.BAT": Buffer.from("echo wp>>C:\\WP.TXT\r\n"),
+        });
+        execFileSync(menuDisk, [path.join(root, "MENU/MENU.TXT"), path.join(root, "MENU")]);
+        const batch = (keys) => ["@echo off", `STUFF ${keys.join(" ")}`, "call menu\\tamrok", "echo back>BACK.TXT", "SCRDUMP SCREEN.TXT"];
+        const first = await runDos({ files: { ...readTree(root), ...helpers() }, batch: batch([Typed.Esc]), folders: true });
+        // The menu wrote its files in its own folder only, and the batch ended where it began.
+        assert.equal(text(first.files, "MENU/ZVFILE05.BAT"), "@echo off\r\n");
+        assert.ok(first.files["MENU/ZVHOME.BAT"]);
+        assert.equal(text(first.files, "ZVHOME.BAT"), null);
+        assert.equal(text(first.files, "BACK.TXT"), "back\r\n");
+
+        // The drive as DOS left it, with the menu file changed: rebuilt without --force.
+        fs.rmSync(root, { recursive: true });
+        const drive = { ...first.files };
+        for (const name of Object.keys(helpers()).concat(["RUN.BAT", "DONE.TXT", "SCREEN.TXT", "BACK.TXT"])) delete drive[name];
+        drive["MENU/MENU.TXT"] = Buffer.from(menuFile2);
+        writeTree(root, drive);
+        execFileSync(menuDisk, [path.join(root, "MENU/MENU.TXT"), path.join(root, "MENU")]);
+        const rebuilt = readTree(root);
+        const ours = new Set(Object.keys(makeDisk(menuFile2).files).map((name) => `MENU/${name}`).concat(["MENU/MENUDISK.TXT"]));
+        for (const [name, contents] of Object.entries(drive)) {
+            if (!ours.has(name)) assert.deepEqual(rebuilt[name], contents, `${name} changed`);
+        }
+        assert.deepEqual(Object.keys(rebuilt).filter((name) => !ours.has(name)).sort(), Object.keys(drive).filter((name) => !ours.has(name)).sort());
+
+        const keys = [Typed.One, Typed.Enter, Typed.Two, Typed.Enter, Typed.Three, Typed.Enter, Typed.Enter, Typed.Four, Typed.Enter, Typed.Esc];
+        const second = await runDos({ files: { ...rebuilt, ...helpers() }, batch: batch(keys), folders: true });
+        const f = second.files;
+        assert.equal(text(f, "WP.TXT"), "wp\r\nafter\r\nwp\r\n"); // items 1 and 2 came back from WP.BAT
+        assert.equal(text(f, "PCT.TXT"), "100% done\r\n");
+        assert.equal(text(f, "RAN3.TXT"), null); // item 3's folder is missing: its line did not run
+        assert.equal(text(f, "GAMES/FLIGHT/HERE4.TXT"), "four\r\n");
+        assert.equal(text(f, "MENU/ZVFILE05.BAT"), "@echo off\r\n"); // the menu came back for Esc
+        assert.equal(text(f, "BACK.TXT"), "back\r\n");
+        assert.deepEqual(Object.keys(f).filter((name) => !name.includes("/")).sort(), ["AUTOEXEC.BAT", "BACK.TXT", "DONE.TXT", "ORDERT.COM", "PCT.TXT", "RUN.BAT", "SCRDUMP.COM", "SCREEN.TXT", "STUFF.COM", "WP.TXT"]);
+    } finally {
+        fs.rmSync(root, { recursive: true, force: true });
+    }
+});
+
+test("TAMROK through PATH from another folder; an item's dir there, and item 4's missing", async () => {
+    const disk3 = makeDisk(`[1]
+label = Dir there
+dir = C:\\GAMES
+run = echo one>ONE.TXT
+[2]
+label = Two
+run = echo two
+[3]
+label = Three
+run = echo three
+[4]
+label = Missing dir
+dir = C:\\NOPE
+run = echo ran>C:\\RAN4.TXT
+`);
+    const files = { "GAMES/KEEP.TXT": Buffer.from("keep"), "WORK/KEEP.TXT": Buffer.from("keep"), ...helpers() };
+    for (const [name, contents] of Object.entries(disk3.files)) files[`MENU/${name}`] = contents;
+    const keys = [Typed.One, Typed.Enter, Typed.Four, Typed.Enter, Typed.Enter, Typed.Esc];
+    const { files: f } = await runDos({
+        files,
+        batch: ["@echo off", `STUFF ${keys.join(" ")}`, "set PATH=C:\\MENU;%PATH%", "cd WORK", "call tamrok", "echo back>BACK.TXT", "cd \\"],
+        folders: true,
+    });
+    assert.equal(text(f, "GAMES/ONE.TXT"), "one\r\n");
+    assert.equal(text(f, "RAN4.TXT"), null);
+    assert.equal(text(f, "MENU/ZVFILE05.BAT"), "@echo off\r\n");
+    assert.deepEqual(Object.keys(f).filter((name) => name.startsWith("WORK/")).sort(), ["WORK/BACK.TXT", "WORK/KEEP.TXT"]);
 });

@@ -31,7 +31,7 @@ uint8_t ProgramMain() {
     At(16, 24, "Press any key to return.", 0x74);
     r = Registers{0x0200, 0, 0, 0x1900, 0, 0}; // hide the cursor below the screen
     Video(r);
-    uint16_t ax = 0;
-    asm volatile("int $0x16" : "+a"(ax) : : "cc");
+    r = Registers{0x0000, 0, 0, 0, 0, 0};
+    Keyboard(r);
     return 0;
 }

@@ -99,12 +99,7 @@ uint8_t ProgramMain() {
         while (*p == ' ') {
             ++p;
         }
-        r = Registers{0x3521, 0, 0, 0, 0, 0};
-        uint16_t segment;
-        asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %w0\n\tpopw %%es"
-                     : "=r"(segment), "+a"(r.ax), "=b"(r.bx));
-        oldInt21[0] = r.bx;
-        oldInt21[1] = segment;
+        GetVector(0x21, oldInt21);
         r = Registers{0x2521, 0, 0, Near(reinterpret_cast<const void*>(FaultyDos)), 0, 0};
         Dos(r);
     }
@@ -116,10 +111,7 @@ uint8_t ProgramMain() {
     RunChild(program, p);
     ReadVectors(vectorsAfter);
     if (fault != 0) {
-        asm volatile("pushw %%ds\n\tmovw %w0, %%ds\n\tint $0x21\n\tpopw %%ds"
-                     :
-                     : "c"(oldInt21[1]), "d"(oldInt21[0]), "a"(0x2521)
-                     : "memory");
+        SetVector(0x21, oldInt21);
     }
     if (fault == 'W' || fault == 'A') {
         char answer[12];

@@ -24,9 +24,9 @@ uint8_t ProgramMain() {
             ++p;
         }
         if (any) {
-            uint16_t ax = 0x0500;
-            asm volatile("int $0x16" : "+a"(ax) : "c"(key) : "cc");
-            if ((ax & 0xFF) != 0) {
+            Registers r = {0x0500, 0, key, 0, 0, 0};
+            Keyboard(r);
+            if ((r.ax & 0xFF) != 0) {
                 result = 1;
             }
         }

@@ -1,15 +1,19 @@
-// The web page in Debian's Chromium, driven headless by puppeteer-core: the page's server,
-// the browser, a page with every request checked, and the menu's lit marker on the canvas.
-// Used by the tests (page.test.js) and the measurement (measure.js).
+// The web page in Debian's Chromium and Firefox ESR, driven headless by puppeteer-core: the
+// page's server, the browser, a page with every request checked, the menu's lit marker on the
+// canvas and the browser's CPU time. Used by the tests (page.test.js) and the measurement
+// (measure.js).
 "use strict";
 const fs = require("fs");
 const path = require("path");
-const { spawn } = require("child_process");
 const puppeteer = require("puppeteer-core");
+const { startServer } = require("./server.js");
 
 const root = path.join(__dirname, "..", "..");
 const site = path.resolve(process.env.WEB_DIR || path.join(root, "build", "web"));
 const disk = path.resolve(process.env.DISK_DIR || path.join(root, "demo"));
+
+// The browsers to run in: WEB_BROWSERS=chromium,firefox (the default) or either alone.
+const browserKinds = (process.env.WEB_BROWSERS || "chromium,firefox").split(",").filter(Boolean);
 
 // The menu picture's marker pixels of items 1 to 4: colour 32j+1 (see tools/default_picture.h).
 function markerPixels(file) {
@@ -35,20 +39,29 @@ function markerPixels(file) {
 }
 const markers = markerPixels(path.join(disk, "screen_1.zv0"));
 
-// Starts web/serve.js on a free port and Chromium; returns {origin, browser, close()}.
-async function startBrowser() {
-    if (!fs.existsSync(path.join(site, "index.html"))) throw new Error(`no page in ${site}: run make web`);
-    const server = spawn(process.execPath, [path.join(root, "web", "serve.js"), site, "0"], {
-        stdio: ["ignore", "pipe", "inherit"],
-    });
-    const port = await new Promise((resolve, reject) => {
-        server.on("exit", (code) => reject(new Error(`serve.js ended with ${code}`)));
-        server.stdout.on("data", (data) => {
-            const m = String(data).match(/http:\/\/localhost:(\d+)\//);
-            if (m) resolve(m[1]);
+function launch(kind) {
+    if (kind === "firefox") {
+        return puppeteer.launch({
+            browser: "firefox",
+            executablePath: process.env.FIREFOX || "/usr/bin/firefox-esr",
+            headless: true,
+            // Everything not on this machine goes to a closed local port, names unresolved.
+            extraPrefsFirefox: {
+                "network.proxy.type": 1,
+                "network.proxy.http": "127.0.0.1",
+                "network.proxy.http_port": 1,
+                "network.proxy.ssl": "127.0.0.1",
+                "network.proxy.ssl_port": 1,
+                "network.proxy.socks_remote_dns": true,
+                "network.proxy.no_proxies_on": "127.0.0.1",
+                "network.proxy.allow_hijacking_localhost": false,
+                "network.dns.disablePrefetch": true,
+                "network.trr.mode": 5,
+            },
         });
-    });
-    const browser = await puppeteer.launch({
+    }
+    if (kind !== "chromium") throw new Error(`unknown browser ${kind}: chromium or firefox`);
+    return puppeteer.launch({
         executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
         headless: true,
         args: [
@@ -62,21 +75,38 @@ async function startBrowser() {
             "--disable-sync",
         ],
     });
+}
+
+// Starts web/serve.js on a free port and the browser (chromium or firefox); returns
+// {kind, origin, browser, close()}.
+async function startBrowser(kind = "chromium", folder = site) {
+    if (!fs.existsSync(path.join(folder, "index.html"))) throw new Error(`no page in ${folder}: run make web`);
+    const server = await startServer(folder);
+    let browser;
+    try {
+        browser = await launch(kind);
+    } catch (error) {
+        server.process.kill();
+        throw error;
+    }
     return {
-        origin: `http://127.0.0.1:${port}`,
+        kind,
+        origin: `http://127.0.0.1:${server.port}`,
         browser,
         async close() {
             await browser.close();
-            server.kill();
+            server.process.kill();
         },
     };
 }
 
 // Opens the page in a fresh browser context (an empty cache) with every request checked:
 // anything not from our own server is refused and listed in `outside`; `bytes` sums the
-// bodies served.
-// `before(page)` runs first, e.g. to change what the browser offers.
-async function openPage({ origin, browser }, { touch = false, before = async () => {} } = {}) {
+// bodies served. `before(page)` runs first, e.g. to change what the browser offers.
+async function openPage(
+    { origin, browser },
+    { touch = false, viewport = { width: 800, height: 600 }, before = async () => {} } = {},
+) {
     const context = await browser.createBrowserContext();
     const page = await context.newPage();
     await before(page);
@@ -99,13 +129,13 @@ async function openPage({ origin, browser }, { touch = false, before = async () 
     if (touch) {
         await page.emulate({
             userAgent: "Mozilla/5.0 (Linux; Android 14) Mobile",
-            viewport: { width: 600, height: 1000, isMobile: true, hasTouch: true, deviceScaleFactor: 1 },
+            viewport: { ...viewport, isMobile: true, hasTouch: true, deviceScaleFactor: 1 },
         });
     } else {
-        await page.setViewport({ width: 800, height: 600 });
+        await page.setViewport(viewport);
     }
     await page.goto(`${origin}/`, { waitUntil: "load" });
-    return { page, seen, close: () => context.close() };
+    return { page, context, seen, close: () => context.close() };
 }
 
 // Has the page note, from the frames it draws, when item 1's marker first shows white; then
@@ -130,4 +160,51 @@ async function clickToLitMenu(page, click, timeoutMs) {
     return { clickedAt, litAt };
 }
 
-module.exports = { root, site, disk, markers, startBrowser, openPage, clickToLitMenu };
+// The CPU time (seconds) used so far by the browser's processes: the one puppeteer started and
+// every process below it.
+function browserCpuSeconds(browser) {
+    const top = browser.process().pid;
+    const parents = new Map();
+    const times = new Map();
+    for (const name of fs.readdirSync("/proc")) {
+        if (!/^\d+$/.test(name)) continue;
+        let stat;
+        try {
+            stat = fs.readFileSync(`/proc/${name}/stat`, "latin1");
+        } catch {
+            continue; // ended meanwhile
+        }
+        // pid (comm) state ppid ... utime stime: fields 4, 14 and 15, counted after the name.
+        const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+        parents.set(Number(name), Number(fields[1]));
+        times.set(Number(name), Number(fields[11]) + Number(fields[12]));
+    }
+    const below = (pid) => {
+        for (let p = pid; p > 1; p = parents.get(p)) if (p === top) return true;
+        return false;
+    };
+    let ticks = 0;
+    for (const [pid, t] of times) if (below(pid)) ticks += t;
+    return ticks / 100; // USER_HZ
+}
+
+// The share of one core (percent) the browser uses over `seconds`.
+async function browserCpuPercent(browser, seconds) {
+    const before = browserCpuSeconds(browser);
+    const start = process.hrtime.bigint();
+    await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
+    const elapsed = Number(process.hrtime.bigint() - start) / 1e9;
+    return (100 * (browserCpuSeconds(browser) - before)) / elapsed;
+}
+
+module.exports = {
+    root,
+    site,
+    disk,
+    markers,
+    browserKinds,
+    startBrowser,
+    openPage,
+    clickToLitMenu,
+    browserCpuPercent,
+};

@@ -3,6 +3,7 @@
 //   menu-disk menu.txt OUTDIR [--image DISK.IMG] [--force]
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -19,9 +20,10 @@ const char Usage[] =
     "  menu-disk --example > menu.txt\n"
     "      prints a commented menu file to start from\n"
     "  menu-disk menu.txt OUTDIR [--image DISK.IMG] [--force]\n"
-    "      writes the menu's DOS folder into OUTDIR and, with --image, a 1.44 MB floppy\n"
-    "      image holding the same files; --force replaces an OUTDIR that is not empty\n"
-    "      and an existing image\n";
+    "      writes the menu's DOS files into OUTDIR (made when missing; other files in it\n"
+    "      stay as they are) and, with --image, a 1.44 MB floppy image holding the same\n"
+    "      files; --force replaces files of the disk's names that menu-disk did not write\n"
+    "      or that were changed since, and an existing image\n";
 
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "menu-disk: %s\n%s", message.c_str(), Usage);
@@ -60,10 +62,18 @@ int main(int argc, char** argv) {
             positional.push_back(arg);
         }
     }
+    if (positional.size() > 2) {
+        return UsageError("one output folder only, not also '" + positional[2] +
+                          "' (a floppy image is named with --image)");
+    }
     if (positional.size() != 2) {
         return UsageError("give a menu file and an output folder");
     }
     const std::string& path = positional[0];
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        return Failure(path + ": is a folder; give the menu file in it");
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         return Failure(path + ": cannot be read");
@@ -84,7 +94,9 @@ int main(int argc, char** argv) {
     }
     std::vector<DiskFile> files;
     if (!DiskFiles(menu, picture.file, BuiltDosPrograms(), files, error)) {
-        return Failure(path + ": " + error);
+        // Item 4's lines do not fit the order runner: the item's line says which.
+        return Failure(path + ":" + std::to_string(menu.items[MenuItemCount - 1].line) + ": " +
+                       error);
     }
     if (!WriteDisk(files, positional[1], image, force, error)) {
         return Failure(error);

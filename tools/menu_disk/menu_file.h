@@ -1,7 +1,8 @@
 // The menu file of menu-disk: a title, an optional background picture, a hint line and four
 // items, each with a label, the command lines it runs, a panel colour and where it ends.
 //
-//   title = GAMES AND TOOLS          # comments start with '#' after a blank
+//   # a comment: a whole line starting with '#' or ';'
+//   title = GAMES AND TOOLS
 //   [1]
 //   label = Space Flight
 //   run = cd \games\flight
@@ -17,6 +18,7 @@ struct MenuFileItem {
     int line = 0;                 // of its "[N]" line; 0: the item is missing
     std::string label;            // code page 437
     std::vector<std::string> run; // code page 437, as the user wrote them
+    std::string dir;              // where the run lines start ("D:\\GAMES"); empty: the menu's
     MenuColour colour{};
     bool toPrompt = false; // "after = prompt": the DOS prompt, not the menu, after the item
 };
@@ -35,7 +37,7 @@ struct MenuFile {
 };
 
 struct MenuFileError {
-    int line = 0; // 1-based; the line after the last one for what is missing at the end
+    int line = 0; // 1-based, always a line of the file (line 1 of an empty one)
     std::string message;
 };
 
@@ -44,11 +46,13 @@ const size_t DosCommandLineLimit = 127;
 
 // Reads a menu file's text (UTF-8 or ASCII, LF or CR LF line ends). baseDir is the folder
 // relative background paths are taken from. Returns false with the first problem found.
+// Values keep every character between the blanks around them: comments are whole lines.
 bool ParseMenuFile(const std::string& text, const std::string& baseDir, MenuFile& menu,
                    MenuFileError& error);
 
-// The item's run line as written into its batch file: programs and batch files get CALL in
-// front, so that a batch file comes back; DOS's own commands and drive changes do not.
+// The item's run line as written into its batch file: a program or batch file gets CALL in
+// front, so that a batch file comes back, also after '@' and after the condition of an IF
+// ("if exist wp.bat call wp"); DOS's own commands and drive changes do not.
 std::string BatchLine(const std::string& run);
 
 // The command tail the order runner gives the command interpreter for a run line of item 4.

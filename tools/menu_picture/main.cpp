@@ -1,6 +1,8 @@
 // menu-picture: makes, checks and previews the menu picture screen_1.zv0.
 
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -31,6 +33,9 @@ const char Usage[] =
     "  menu-picture preview FILE.zv0 OUTDIR [--fade-from ITEM]\n"
     "      writes PNGs of what the menu shows: each item selected, bright and dim,\n"
     "      and the closing fade through white\n"
+    "  menu-picture poster FILE.zv0 OUT.png\n"
+    "      writes the menu's first lit screen, item 1 selected at full brightness, as one\n"
+    "      PNG (the web page's poster)\n"
     "AREAS, N from 1 to 4 (each may be given more than once; the areas add up):\n"
     "  --itemN X,Y,W,H | --itemN-mask MASK.png     the area of item N\n"
     "  --markerN X,Y,W,H | --markerN-mask MASK.png the marker of item N (optional)\n"
@@ -226,6 +231,41 @@ int Preview(int argc, char** argv) {
     return 0;
 }
 
+// The poster goes through a temporary file beside OUT.png, so a failed run leaves no half
+// file and an existing one stays whole until the new one is complete.
+int Poster(int argc, char** argv) {
+    Arguments args;
+    std::string error;
+    if (!ParseArguments(argc, argv, false, {}, args, error)) {
+        return UsageError(error);
+    }
+    if (args.positional.size() != 2) {
+        return UsageError("poster takes a picture file and an output PNG");
+    }
+    const std::string& out = args.positional[1];
+    MenuScreens screens;
+    if (!RenderMenuScreens(args.positional[0], 1, screens, error)) {
+        return Failure(error);
+    }
+    std::string temporary = out + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) {
+        return Failure(out + ": cannot be written");
+    }
+    // mkstemp's file is private: give it the mode a new file gets.
+    const mode_t mask = umask(0);
+    umask(mask);
+    const bool madeReadable = fchmod(fd, 0666 & ~mask) == 0;
+    close(fd);
+    if (!madeReadable || !WritePng(temporary, screens.bright[0], error) ||
+        std::rename(temporary.c_str(), out.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return Failure(out + ": cannot be written");
+    }
+    std::printf("%s: the menu with item 1 selected\n", out.c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -241,6 +281,9 @@ int main(int argc, char** argv) {
     }
     if (command == "preview") {
         return Preview(argc, argv);
+    }
+    if (command == "poster") {
+        return Poster(argc, argv);
     }
     if (command == "--help" || command == "-h" || command == "help") {
         std::fputs(Usage, stdout);

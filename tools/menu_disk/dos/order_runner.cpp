@@ -1,11 +1,14 @@
 // The order program of a menu-disk disk whose item 4 has run lines (ORDER.EXE, a .COM image):
-// switches to text mode, runs each line through the command interpreter named by COMSPEC
-// ("COMSPEC /C line"), puts the drive and folder back as they were, so that the menu finds
-// its picture again, and returns to the menu.
+// switches to text mode, goes to the item's folder when it has one, runs each line through
+// the command interpreter named by COMSPEC ("COMSPEC /C line"), puts the drive and folder back
+// as they were, so that the menu finds its picture again, and returns to the menu. When the
+// item's folder is missing it says so in one line and waits for a key instead.
 //
-// menu-disk stores the lines after the program: at the heap's place, as a length byte and the
-// line's bytes each, ended by a zero length. The header below tells it where and how much.
+// menu-disk stores the folder and the lines after the program: at the heap's place, as a
+// length byte and the bytes each (the folder first, of length 0 when there is none), ended by
+// a zero length. The header below tells it where and how much.
 #include "tests/dos/dosrt.h"
+#include "tools/menu_disk/dos/folder.h"
 
 // The stack lies among the variables, so that the program needs its memory only up to the end
 // of its lines and gives the rest to the programs it runs.
@@ -57,7 +60,8 @@ static const char* Environment(const char* name) {
 uint8_t ProgramMain() {
     Registers r = {0x0003, 0, 0, 0, 0, 0}; // 80x25 text
     Video(r);
-    const uint8_t* end = __heap_start;
+    const uint8_t* const lines = __heap_start + 1 + *__heap_start;
+    const uint8_t* end = lines;
     while (*end != 0) {
         end += 1 + *end;
     }
@@ -70,7 +74,15 @@ uint8_t ProgramMain() {
     r = Registers{0x4700, 0, 0, 0, Near(folder + 1), 0};
     Dos(r);
     const char* comspec = Environment("COMSPEC");
-    for (const uint8_t* line = __heap_start; *line != 0; line += 1 + *line) {
+    static char itemFolder[80];
+    for (uint16_t n = 0; n < *__heap_start && n < 79; ++n) {
+        itemFolder[n] = static_cast<char>(__heap_start[1 + n]);
+    }
+    const bool there = itemFolder[0] == '\0' || GoToFolder(itemFolder);
+    if (!there) {
+        SayFolderMissing(itemFolder);
+    }
+    for (const uint8_t* line = lines; there && *line != 0; line += 1 + *line) {
         static char tail[128];
         uint16_t n = 0;
         for (; n < *line && n < 127; ++n) {
@@ -85,8 +97,8 @@ uint8_t ProgramMain() {
             Write(1, ", DOS error ");
             Write(1, Decimal(error, number));
             Write(1, ". Press a key.\r\n");
-            uint16_t ax = 0;
-            asm volatile("int $0x16" : "+a"(ax) : : "cc");
+            r = Registers{0x0000, 0, 0, 0, 0, 0};
+            Keyboard(r);
             break;
         }
     }
