@@ -18,7 +18,7 @@ mkdir -p "$editor"
 cp "$root"/web/editor/*.css "$root"/web/editor/*.js "$editor"/
 cp "$build/wasm/menu-editor.js" "$build/wasm/menu-editor.wasm" "$editor"/
 cp "$build/dos/MENU.COM" "$build/dos/tools/ORDERRUN.COM" "$build/dos/demo/ORDER.EXE" \
-    "$build/dos/tools/ZVHOME.COM" "$editor"/
+    "$build/dos/tools/TAMROKH.COM" "$editor"/
 cp "$root/web/node_modules/fflate/esm/browser.js" "$editor/fflate.js"
 cp "$root/web/node_modules/fflate/LICENSE" "$editor/fflate-LICENSE.txt"
 echo "Wrote the menu editor to $editor"

@@ -80,7 +80,7 @@ plant refill-late-stretch picture display/picture.cpp \
 plant past-item-4 selection menu/selection_loop.cpp \
     'if (selection < ItemCount) {' 'if (selection <= ItemCount) {' \
     'selection outside 1 to 4'
-plant shrunk-rows-short background tools/menu_picture/image.cpp \
+plant shrunk-rows-short background tools/menu_picture/rgb_shrinker.cpp \
     'out_.height = (height + factor_ - 1) / factor_;' 'out_.height = height / factor_;' \
     'heap-buffer-overflow'
 plant rect-past-bottom check tools/menu_picture/layout.cpp \

@@ -5,7 +5,6 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstring>
@@ -167,18 +166,6 @@ bool ReadJpeg(FILE* file, const std::string& path, RgbImage& image, std::string&
 }
 
 } // namespace
-
-int BackgroundShrink(int width, int height) {
-    return std::max(1, std::min(width / (4 * MenuPictureWidth), height / (4 * MenuPictureHeight)));
-}
-
-RgbImage RgbOverBlack(int width, int height, const uint8_t* rgba) {
-    RgbShrinker shrinker(width, height, BackgroundShrink(width, height));
-    for (int y = 0; y < height; ++y) {
-        shrinker.AddRgba(y, 0, 1, rgba + 4 * static_cast<size_t>(width) * y, width);
-    }
-    return shrinker.Take();
-}
 
 bool ReadBackground(const std::string& path, RgbImage& image, std::string& error) {
     FILE* file = std::fopen(path.c_str(), "rb");

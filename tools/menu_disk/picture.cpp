@@ -117,6 +117,18 @@ MenuDesign DesignOf(const MenuFile& menu) {
     return design;
 }
 
+int BackgroundShrink(int width, int height) {
+    return std::max(1, std::min(width / (4 * MenuPictureWidth), height / (4 * MenuPictureHeight)));
+}
+
+RgbImage RgbOverBlack(int width, int height, const uint8_t* rgba) {
+    RgbShrinker shrinker(width, height, BackgroundShrink(width, height));
+    for (int y = 0; y < height; ++y) {
+        shrinker.AddRgba(y, 0, 1, rgba + 4 * static_cast<size_t>(width) * y, width);
+    }
+    return shrinker.Take();
+}
+
 RgbImage CoverMenuScreen(const RgbImage& picture, int focusX, int focusY) {
     RgbImage out{Width, Height, std::vector<uint8_t>(static_cast<size_t>(Width) * Height * 3)};
     const double scale = std::max(static_cast<double>(Width) / picture.width,

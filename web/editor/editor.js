@@ -155,9 +155,9 @@ class Editor {
     }
 
     // The module's bytes and the DOS programs the disks hold, fetched by the page and sent to
-    // the worker (0 MENU.COM, 1 the order runner, 2 the demo ORDER.EXE, 3 ZVHOME.COM).
+    // the worker (0 MENU.COM, 1 the order runner, 2 the demo ORDER.EXE, 3 TAMROKH.COM).
     async load() {
-        const names = ["menu-editor.wasm", "MENU.COM", "ORDERRUN.COM", "ORDER.EXE", "ZVHOME.COM"];
+        const names = ["menu-editor.wasm", "MENU.COM", "ORDERRUN.COM", "ORDER.EXE", "TAMROKH.COM"];
         const [wasm, ...programs] = await Promise.all(
             names.map(async (name) => {
                 const response = await fetch(new URL(name, base));

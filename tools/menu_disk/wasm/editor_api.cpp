@@ -9,14 +9,14 @@
 #include "tools/menu_disk/floppy.h"
 #include "tools/menu_disk/menu_file.h"
 #include "tools/menu_disk/picture.h"
-#include "tools/menu_disk/wasm/stand_ins.h" // TEMPORARY: until picture.h has these
 #include "tools/menu_picture/preview.h"
 
 namespace {
 
 struct Editor {
     DosPrograms programs;
-    RgbImage background; // the background as given, over black; width 0: none
+    // The background over black, shrunk as menu-disk shrinks it while reading; width 0: none.
+    RgbImage background;
     // The background scaled and cropped for the focus it was last covered at.
     RgbImage covered;
     int coveredX = -1, coveredY = -1;
@@ -97,7 +97,7 @@ bool Make(const std::string& text) {
     // The file's background is the picture chosen in the page; without one, the theme.
     editor.backgroundLine = menu.background.empty() ? 0 : menu.backgroundLine;
     menu.background.clear();
-    const int x = 50, y = 50; // TEMPORARY: menu.backgroundFocusX, menu.backgroundFocusY
+    const int x = menu.backgroundFocusX, y = menu.backgroundFocusY;
     const RgbImage* background = nullptr;
     if (editor.background.width > 0) {
         // Covered once per focus: covering the covered picture again changes nothing.
@@ -139,7 +139,7 @@ EMSCRIPTEN_KEEPALIVE void editor_free(uint8_t* block) {
 }
 
 // The DOS programs the disk holds: 0 MENU.COM, 1 the order runner, 2 the demo ORDER.EXE,
-// 3 ZVHOME.COM, as the command line has them built in.
+// 3 TAMROKH.COM, as the command line has them built in.
 EMSCRIPTEN_KEEPALIVE int editor_set_program(int which, const uint8_t* bytes, size_t size) {
     std::vector<uint8_t>* programs[] = {&editor.programs.menu, &editor.programs.orderRunner,
                                         &editor.programs.orderDemo, &editor.programs.home};
@@ -150,7 +150,8 @@ EMSCRIPTEN_KEEPALIVE int editor_set_program(int which, const uint8_t* bytes, siz
     return 1;
 }
 
-// The background as straight RGBA, width x height; a width of 0 removes it.
+// The background as the browser decodes it: straight RGBA, width x height, its full size (it is
+// shrunk here as menu-disk shrinks a picture it reads); a width of 0 removes it.
 EMSCRIPTEN_KEEPALIVE void editor_set_background(int width, int height, const uint8_t* rgba) {
     editor.background = width > 0 && height > 0 ? RgbOverBlack(width, height, rgba) : RgbImage();
     editor.coveredX = editor.coveredY = -1;
