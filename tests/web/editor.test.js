@@ -1,8 +1,7 @@
 // The page's menu editor in Debian's Chromium: the preview follows the typing, errors are the
 // command line's, Run starts the new menu in the player, the downloads hold menu-disk's bytes,
 // and the menu survives a reload and a shared link. The command line's files come from
-// build/tools/menu-disk (OUTDIR) and build/tools/floppy-image (the floppy image of the same
-// files, made by the writer menu-disk --image uses).
+// build/tools/menu-disk (OUTDIR and --image).
 "use strict";
 const { test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
@@ -15,7 +14,6 @@ const { root, site, startBrowser, openPage, clickToLitMenu } = require("./browse
 
 const build = path.resolve(process.env.BUILD_DIR || path.join(root, "build"));
 const menuDisk = path.join(build, "tools", "menu-disk");
-const floppyImage = path.join(build, "tools", "floppy-image");
 const waitMs = 90000;
 const shots = path.resolve(process.env.WEB_TEST_OUT || path.join(build, "web-test"));
 
@@ -235,18 +233,17 @@ test("Run starts the new menu in the player: the emulated screen shows the previ
     }
 });
 
-// menu-disk's folder and the floppy image of its files, for a menu file naming `picture`.
+// menu-disk's folder and floppy image for a menu file naming `picture`.
 function commandLineDisk(picture) {
     const text = example().replace(/^# background = .*$/m, `background = ${picture}`);
     assert.match(text, /^background = /m);
-    const stem = path.join(work, path.basename(picture, ".png"));
+    const stem = path.join(work, path.parse(picture).name);
     fs.writeFileSync(`${stem}.txt`, text);
-    execFileSync(menuDisk, [`${stem}.txt`, `${stem}-out`]);
-    const names = fs.readdirSync(`${stem}-out`).sort();
-    const files = Object.fromEntries(names.map((name) => [name, fs.readFileSync(path.join(`${stem}-out`, name))]));
-    execFileSync(floppyImage, [`${stem}.img`, ...names.map((name) => path.join(`${stem}-out`, name))]);
-    return { text, files, image: fs.readFileSync(`${stem}.img`) };
+    execFileSync(menuDisk, [`${stem}.txt`, `${stem}-out`, "--image", `${stem}.img`]);
+    return { text, files: readFolder(`${stem}-out`), image: fs.readFileSync(`${stem}.img`) };
 }
+const readFolder = (folder) =>
+    Object.fromEntries(fs.readdirSync(folder).sort().map((name) => [name, fs.readFileSync(path.join(folder, name))]));
 
 test("the ZIP and the floppy image hold menu-disk's bytes for the same menu file and PNG", async () => {
     const { page, close } = await openPage(chromium);
@@ -267,6 +264,19 @@ test("the ZIP and the floppy image hold menu-disk's bytes for the same menu file
             assert.ok(image.equals(expected.image), `${picture}: the floppy image differs`);
             assert.equal((await lastDownload(page, "#editor-file")).toString("utf8"), expected.text);
         }
+
+        // Unpacked with a file of the user's beside it, the ZIP's folder is menu-disk's own: a
+        // rebuild with another title replaces its files without --force and keeps the user's.
+        const unpacked = path.join(work, "unpacked");
+        fs.mkdirSync(unpacked);
+        for (const name in zip) fs.writeFileSync(path.join(unpacked, name), zip[name]);
+        fs.writeFileSync(path.join(unpacked, "AUTOEXEC.BAT"), "@echo off\r\n");
+        const again = path.join(work, "again.txt");
+        fs.writeFileSync(again, example().replace(/^title = .*$/m, "title = REBUILT"));
+        execFileSync(menuDisk, [again, unpacked], { stdio: "pipe" });
+        const rebuilt = readFolder(unpacked);
+        assert.equal(rebuilt["AUTOEXEC.BAT"].toString(), "@echo off\r\n");
+        assert.ok(!rebuilt["README.TXT"].equals(zip["README.TXT"]), "the rebuild left README.TXT as it was");
 
         // Removed, the default picture comes back.
         await page.click("#editor-remove");
@@ -365,7 +375,7 @@ test("under a sub-path of its host, the page, the editor and Run work, asking no
     const host = path.join(work, "host");
     fs.mkdirSync(host);
     fs.writeFileSync(path.join(host, "index.html"), "<!doctype html><title>another site</title>");
-    fs.symlinkSync(site, path.join(host, "menu"));
+    fs.cpSync(site, path.join(host, "menu"), { recursive: true });
     const server = spawn(process.execPath, [path.join(root, "web", "serve.js"), host, "0"], { stdio: ["ignore", "pipe", "inherit"] });
     const context = await chromium.browser.createBrowserContext();
     try {

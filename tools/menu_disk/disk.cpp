@@ -340,13 +340,17 @@ bool ReadRecord(const std::vector<uint8_t>& bytes, std::map<std::string, std::st
     return true;
 }
 
-std::vector<uint8_t> RecordText(const std::vector<DiskFile>& files) {
+} // namespace
+
+DiskFile DiskRecord(const std::vector<DiskFile>& files) {
     std::vector<std::string> lines = {RecordHeader};
     for (const DiskFile& file : files) {
         lines.push_back(file.name + " " + Checksum(file.bytes));
     }
-    return Text(lines);
+    return {RecordName, Text(lines)};
 }
+
+namespace {
 
 // An upper-case 8.3 name such as menu-disk writes: the only names it ever removes.
 bool IsDiskName(const std::string& name) {
@@ -400,7 +404,7 @@ bool PlanFolder(const std::vector<DiskFile>& files, const fs::path& out, bool fo
                           ReadBytes((out / RecordName).string(), bytes) &&
                           ReadRecord(bytes, record);
     plan.files = files;
-    plan.files.push_back({RecordName, RecordText(files)});
+    plan.files.push_back(DiskRecord(files));
 
     std::vector<std::string> others;
     for (const DiskFile& file : plan.files) {

@@ -34,6 +34,10 @@ bool OrderRunnerWithLines(const std::vector<uint8_t>& runner, const std::string&
 bool DiskFiles(const MenuFile& menu, const std::vector<uint8_t>& picture,
                const DosPrograms& programs, std::vector<DiskFile>& files, std::string& error);
 
+// MENUDISK.TXT, the record WriteDisk leaves in the folder beside `files`: each one's name and
+// checksum, by which a later rebuild into the folder tells its own files from the user's.
+DiskFile DiskRecord(const std::vector<DiskFile>& files);
+
 // Writes the files into outDir (made when missing), and when imagePath is not empty a floppy
 // image holding them. Everything is checked first; then each file is written through a
 // temporary file beside it and renamed over its name, so a failure leaves the old files.

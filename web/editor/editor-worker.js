@@ -37,6 +37,7 @@ function make(module, text) {
         error: module.UTF8ToString(module._editor_error()),
         errorLine: module._editor_error_line(),
         backgroundLine: module._editor_background_line(),
+        diskFiles: module._editor_disk_file_count(),
         previews: [],
         files: [],
     };
@@ -49,6 +50,7 @@ function make(module, text) {
     for (let y = 0; y < 200; ++y) {
         for (let x = 0; x < 320; ++x) answer.items[y * 320 + x] = module._editor_item_at(x, y);
     }
+    // The folder menu-disk writes: the disk's files (diskFiles of them), then MENUDISK.TXT.
     for (let n = 0; ok && n < module._editor_file_count(); ++n) {
         answer.files.push({
             name: module.UTF8ToString(module._editor_file_name(n)),

@@ -247,10 +247,10 @@ class Editor {
             if (answer.backgroundLine && !this.hasBackground) {
                 note = `Line ${answer.backgroundLine} names a background: choose it below to use it; until then the default picture is drawn.`;
             } else if (!answer.backgroundLine && this.hasBackground) {
-                note = `The menu file is fine: ${answer.files.length} files on the disk. For menu-disk on a PC, add a line "background = ${this.backgroundName.textContent}" before the items.`;
+                note = `The menu file is fine: ${answer.diskFiles} files on the disk. For menu-disk on a PC, add a line "background = ${this.backgroundName.textContent}" before the items.`;
             }
             if (this.linkFailed) this.linkFailed = false;
-            else this.say(note || `The menu file is fine: ${answer.files.length} files on the disk.`);
+            else this.say(note || `The menu file is fine: ${answer.diskFiles} files on the disk.`);
             this.message.classList.remove("editor-error");
         } else {
             this.last = null;

@@ -30,7 +30,8 @@ struct Editor {
     int backgroundLine = 0; // of the menu file's background key, when one is given
     DiskPicture picture;
     std::vector<uint8_t> previews[MenuItemCount + 1]; // RGBA: the picture, then each item lit
-    std::vector<DiskFile> files;
+    std::vector<DiskFile> files;  // the disk's files, as the floppy image holds them
+    std::vector<DiskFile> folder; // the same and MENUDISK.TXT, as menu-disk writes OUTDIR
     std::vector<uint8_t> floppy;
 };
 
@@ -88,6 +89,7 @@ std::string PictureKey(const MenuFile& menu, int focusX, int focusY) {
 
 bool Make(const std::string& text) {
     editor.files.clear();
+    editor.folder.clear();
     editor.floppy.clear();
     MenuFile menu;
     MenuFileError parseError;
@@ -123,6 +125,8 @@ bool Make(const std::string& text) {
     if (!DiskFiles(menu, editor.picture.file, editor.programs, editor.files, error)) {
         return Fail(0, error);
     }
+    editor.folder = editor.files;
+    editor.folder.push_back(DiskRecord(editor.files));
     return true;
 }
 
@@ -199,20 +203,26 @@ EMSCRIPTEN_KEEPALIVE int editor_item_at(int x, int y) {
     return 0;
 }
 
+// The folder's files, as menu-disk writes them into OUTDIR: the disk's files, then its record.
 EMSCRIPTEN_KEEPALIVE int editor_file_count() {
+    return static_cast<int>(editor.folder.size());
+}
+
+// How many of the folder's files, the first ones, are the disk's (and the floppy image's).
+EMSCRIPTEN_KEEPALIVE int editor_disk_file_count() {
     return static_cast<int>(editor.files.size());
 }
 
 EMSCRIPTEN_KEEPALIVE const char* editor_file_name(int n) {
-    return editor.files.at(static_cast<size_t>(n)).name.c_str();
+    return editor.folder.at(static_cast<size_t>(n)).name.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE const uint8_t* editor_file_bytes(int n) {
-    return editor.files.at(static_cast<size_t>(n)).bytes.data();
+    return editor.folder.at(static_cast<size_t>(n)).bytes.data();
 }
 
 EMSCRIPTEN_KEEPALIVE size_t editor_file_size(int n) {
-    return editor.files.at(static_cast<size_t>(n)).bytes.size();
+    return editor.folder.at(static_cast<size_t>(n)).bytes.size();
 }
 
 // The floppy image of the disk's files; its size, 0 with editor_error.
