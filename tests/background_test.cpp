@@ -206,7 +206,7 @@ TEST(Background, ThePagesRgbaMakesTheSamePictureAsTheFile) {
     // The page decodes a PNG in the browser to straight RGBA and hands it over; menu-disk
     // reads the file. Small and big (shrunk while it is read), both give the same disk picture.
     ScratchDir dir;
-    for (const auto& size : {std::pair<int, int>{400, 250}, {1300, 820}}) {
+    for (const auto& size : {std::pair<int, int>{400, 250}, {2700, 1700}}) {
         SCOPED_TRACE(size.first);
         const Bytes rgba = TestRgba(size.first, size.second);
         png_image png{};

@@ -23,6 +23,8 @@ before(async () => {
     work = fs.mkdtempSync(path.join(os.tmpdir(), "editor-test-"));
     fs.writeFileSync(path.join(work, "bg.png"), makePng(411, 263, false));
     fs.writeFileSync(path.join(work, "opaque.png"), makePng(150, 500, true));
+    // Higher than the screen's shape, and big enough to be shrunk while it is read.
+    fs.writeFileSync(path.join(work, "tall.png"), makePng(2560, 2400, true));
     chromium = await startBrowser();
 });
 after(async () => {
@@ -233,11 +235,12 @@ test("Run starts the new menu in the player: the emulated screen shows the previ
     }
 });
 
-// menu-disk's folder and floppy image for a menu file naming `picture`.
-function commandLineDisk(picture) {
-    const text = example().replace(/^# background = .*$/m, `background = ${picture}`);
-    assert.match(text, /^background = /m);
-    const stem = path.join(work, path.parse(picture).name);
+// menu-disk's folder and floppy image for a menu file naming `picture`, and `focus` when given.
+function commandLineDisk(picture, focus) {
+    let text = example().replace(/^# background = .*$/m, `background = ${picture}`);
+    if (focus) text = text.replace(/^# background-focus = .*$/m, `background-focus = ${focus}`);
+    assert.match(text, focus ? /^background-focus = /m : /^background = /m);
+    const stem = path.join(work, `${path.parse(picture).name}-${focus || "centre"}`);
     fs.writeFileSync(`${stem}.txt`, text);
     execFileSync(menuDisk, [`${stem}.txt`, `${stem}-out`, "--image", `${stem}.img`]);
     return { text, files: readFolder(`${stem}-out`), image: fs.readFileSync(`${stem}.img`) };
@@ -251,19 +254,34 @@ test("the ZIP and the floppy image hold menu-disk's bytes for the same menu file
         await openEditor(page);
         await catchDownloads(page);
         let zip;
-        for (const picture of ["bg.png", "opaque.png"]) {
-            const expected = commandLineDisk(picture);
+        const screens = {};
+        const rows = [
+            { picture: "bg.png" }, // half-transparent parts
+            { picture: "opaque.png" },
+            // The focus comes from the menu file: another crop of the same picture.
+            { picture: "tall.png", focus: "top" },
+            { picture: "tall.png", focus: "bottom" },
+        ];
+        let chosen = null;
+        for (const { picture, focus } of rows) {
+            const row = `${picture} ${focus || ""}`;
+            const expected = commandLineDisk(picture, focus);
             await setText(page, expected.text);
-            await (await page.$("#editor-background")).uploadFile(path.join(work, picture));
-            await page.waitForFunction((name) => document.getElementById("editor-background-name").textContent === name, { timeout: waitMs }, picture);
+            if (picture !== chosen) {
+                await (await page.$("#editor-background")).uploadFile(path.join(work, picture));
+                await page.waitForFunction((name) => document.getElementById("editor-background-name").textContent === name, { timeout: waitMs }, picture);
+                chosen = picture;
+            }
             await settled(page);
             zip = unzip(await lastDownload(page, "#editor-zip"));
             assert.deepEqual(Object.keys(zip).sort(), Object.keys(expected.files));
-            for (const name in zip) assert.ok(zip[name].equals(expected.files[name]), `${picture}: ${name} differs`);
+            for (const name in zip) assert.ok(zip[name].equals(expected.files[name]), `${row}: ${name} differs`);
             const image = await lastDownload(page, "#editor-image");
-            assert.ok(image.equals(expected.image), `${picture}: the floppy image differs`);
+            assert.ok(image.equals(expected.image), `${row}: the floppy image differs`);
             assert.equal((await lastDownload(page, "#editor-file")).toString("utf8"), expected.text);
+            screens[row] = zip["SCREEN_1.ZV0"];
         }
+        assert.ok(!screens["tall.png top"].equals(screens["tall.png bottom"]), "the focus changes nothing");
 
         // Unpacked with a file of the user's beside it, the ZIP's folder is menu-disk's own: a
         // rebuild with another title replaces its files without --force and keeps the user's.
