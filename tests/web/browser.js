@@ -15,9 +15,9 @@ const disk = path.resolve(process.env.DISK_DIR || path.join(root, "demo"));
 // The browsers to run in: WEB_BROWSERS=chromium,firefox (the default) or either alone.
 const browserKinds = (process.env.WEB_BROWSERS || "chromium,firefox").split(",").filter(Boolean);
 
-// The menu picture's marker pixels of items 1 to 4: colour 32j+1 (see tools/default_picture.h).
-function markerPixels(file) {
-    const pcx = fs.readFileSync(file);
+// A 256-colour PCX file's pixels: width, height, one colour number per pixel (run-length
+// coded rows of bytesPerLine) and the palette of 768 bytes at the file's end.
+function pcxPixels(pcx) {
     const word = (at) => pcx[at] | (pcx[at + 1] << 8);
     const width = word(8) - word(4) + 1;
     const height = word(10) - word(6) + 1;
@@ -28,10 +28,18 @@ function markerPixels(file) {
         if ((b & 0xc0) === 0xc0) lines.push(...new Array(b & 0x3f).fill(pcx[at++]));
         else lines.push(b);
     }
+    const pixels = new Uint8Array(width * height);
+    for (let y = 0; y < height; ++y) pixels.set(lines.slice(y * bytesPerLine, y * bytesPerLine + width), y * width);
+    return { width, height, pixels, palette: pcx.subarray(pcx.length - 768) };
+}
+
+// The menu picture's marker pixels of items 1 to 4: colour 32j+1 (see tools/default_picture.h).
+function markerPixels(file) {
+    const { width, height, pixels } = pcxPixels(fs.readFileSync(file));
     const markers = { 1: [], 2: [], 3: [], 4: [] };
     for (let y = 0; y < height; ++y) {
         for (let x = 0; x < width; ++x) {
-            const item = (lines[y * bytesPerLine + x] - 1) / 32;
+            const item = (pixels[y * width + x] - 1) / 32;
             if (markers[item]) markers[item].push([x, y]);
         }
     }
@@ -202,6 +210,7 @@ module.exports = {
     site,
     disk,
     markers,
+    pcxPixels,
     browserKinds,
     startBrowser,
     openPage,

@@ -10,7 +10,7 @@ const os = require("os");
 const path = require("path");
 const zlib = require("zlib");
 const { execFileSync, spawn, spawnSync } = require("child_process");
-const { root, site, startBrowser, openPage, clickToLitMenu } = require("./browser.js");
+const { root, site, startBrowser, openPage, clickToLitMenu, pcxPixels } = require("./browser.js");
 
 const build = path.resolve(process.env.BUILD_DIR || path.join(root, "build"));
 const menuDisk = path.join(build, "tools", "menu-disk");
@@ -306,28 +306,64 @@ test("the ZIP and the floppy image hold menu-disk's bytes for the same menu file
     }
 });
 
-test("a JPEG dropped on the editor becomes the background", async () => {
+// A JPEG with an Exif block saying how the stored picture is turned for showing (6: a quarter
+// turn clockwise, as a phone held upright writes it).
+function withOrientation(jpeg, orientation) {
+    const tiff = [0x4d, 0x4d, 0, 0x2a, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, orientation, 0, 0, 0, 0, 0, 0];
+    const body = Buffer.concat([Buffer.from("Exif\0\0", "latin1"), Buffer.from(tiff)]);
+    const length = body.length + 2;
+    return Buffer.concat([jpeg.subarray(0, 2), Buffer.from([0xff, 0xe1, length >> 8, length & 0xff]), body, jpeg.subarray(2)]);
+}
+
+// How far two menu pictures' colours lie apart, per pixel in RGB (0 to 255 per component):
+// the mean and the largest.
+function colourDistance(a, b) {
+    const [p, q] = [pcxPixels(a), pcxPixels(b)];
+    let sum = 0;
+    let max = 0;
+    for (let i = 0; i < p.pixels.length; ++i) {
+        let square = 0;
+        for (let c = 0; c < 3; ++c) square += (p.palette[3 * p.pixels[i] + c] - q.palette[3 * q.pixels[i] + c]) ** 2;
+        sum += Math.sqrt(square);
+        max = Math.max(max, Math.sqrt(square));
+    }
+    return { mean: sum / p.pixels.length, max };
+}
+
+test("a JPEG dropped on the editor becomes the background menu-disk makes of it, up to the decoders' rounding", async () => {
+    // A photo big enough to be decoded at half size by menu-disk, and the same turned upright.
+    const photo = path.join(work, "photo.jpg");
+    execFileSync(path.join(build, "tools", "make-photo"), ["3000", "2000", photo]);
+    fs.writeFileSync(path.join(work, "upright.jpg"), withOrientation(fs.readFileSync(photo), 6));
     const { page, close } = await openPage(chromium);
     try {
         await openEditor(page);
         const before = await previewOf(page, 1);
-        await page.evaluate(async () => {
-            const canvas = new OffscreenCanvas(800, 600);
-            const context = canvas.getContext("2d");
-            const gradient = context.createLinearGradient(0, 0, 800, 600);
-            gradient.addColorStop(0, "#c04020");
-            gradient.addColorStop(1, "#2040c0");
-            context.fillStyle = gradient;
-            context.fillRect(0, 0, 800, 600);
-            const blob = await canvas.convertToBlob({ type: "image/jpeg", quality: 0.9 });
-            const transfer = new DataTransfer();
-            transfer.items.add(new File([blob], "sunset.jpg", { type: "image/jpeg" }));
-            document.getElementById("editor").dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
-        });
-        await page.waitForFunction(() => document.getElementById("editor-background-name").textContent === "sunset.jpg", { timeout: waitMs });
-        await settled(page);
-        assert.notEqual(await previewOf(page, 1), before);
-        assert.match(await page.$eval("#editor-message", (e) => e.textContent), /fine/);
+        for (const name of ["photo.jpg", "upright.jpg"]) {
+            const expected = commandLineDisk(name);
+            await setText(page, expected.text);
+            const jpeg = fs.readFileSync(path.join(work, name)).toString("base64");
+            await page.evaluate(async (file, base64) => {
+                const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+                const transfer = new DataTransfer();
+                transfer.items.add(new File([bytes], file, { type: "image/jpeg" }));
+                document.getElementById("editor").dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
+            }, name, jpeg);
+            await page.waitForFunction((file) => document.getElementById("editor-background-name").textContent === file, { timeout: waitMs }, name);
+            await settled(page);
+            assert.notEqual(await previewOf(page, 1), before);
+            assert.match(await page.$eval("#editor-message", (e) => e.textContent), /fine/);
+            const screen = Buffer.from(
+                await page.evaluate(() => btoa(String.fromCharCode(...window.menuEditor.last.files.find((f) => f.name === "SCREEN_1.ZV0").bytes))),
+                "base64",
+            );
+            // The browser decodes the whole picture and the page shrinks it; menu-disk has
+            // libjpeg decode the photo at half size. Measured: a mean of 0.98 and at most 28
+            // for the photo, nearly nothing for the upright one (decoded whole by both); the
+            // crop moved by two thirds of a screen row gives a mean of 2.0 and 140 at most.
+            const distance = colourDistance(screen, expected.files["SCREEN_1.ZV0"]);
+            assert.ok(distance.mean < 1.5 && distance.max < 60, `${name}: ${JSON.stringify(distance)}`);
+        }
     } finally {
         await close();
     }
