@@ -134,6 +134,56 @@ TEST(Make, KeepsThePictureCloseToTheArtwork) {
     EXPECT_LT(colourError.max, 40.0);
 }
 
+TEST(Make, KeptQuantisationsGiveTheSameBytes) {
+    // A menu edited as in the page: each picture made after the one before, so that areas
+    // whose colours did not change take their kept quantisations, must be what it is with
+    // none kept. Each step paints a square (a letter typed) into one area.
+    const RgbImage sample = DrawSampleArtwork();
+    const auto painted = [](RgbImage art, int x, int y, uint8_t level) {
+        for (int dy = 0; dy < 6; ++dy) {
+            for (int dx = 0; dx < 6; ++dx) {
+                std::memset(&art.rgb[3 * ((y + dy) * MenuPictureWidth + x + dx)], level, 3);
+            }
+        }
+        return art;
+    };
+    const auto inPanel = [](int item) {
+        const PixelRect panel = SamplePanel(item);
+        return std::pair<int, int>{panel.left + panel.width / 2, panel.top + panel.height / 2};
+    };
+    const auto [x1, y1] = inPanel(1);
+    const auto [x3, y3] = inPanel(3);
+    const RgbImage item1 = painted(sample, x1, y1, 250);
+    const RgbImage item3 = painted(item1, x3, y3, 20);
+    const RgbImage outside = painted(item3, 4, 4, 240);
+    struct Step {
+        const RgbImage* artwork;
+        bool dither;
+    };
+    const Step steps[] = {
+        {&sample, false}, {&item1, false}, {&item3, false}, {&outside, false}, {&sample, true}};
+    const Layout layout = SampleLayout();
+    std::string error;
+    std::vector<MenuPicture> alone(std::size(steps));
+    for (size_t n = 0; n < std::size(steps); ++n) {
+        ForgetQuantisations();
+        MakeOptions options;
+        options.dither = steps[n].dither;
+        ASSERT_TRUE(MakeMenuPicture(*steps[n].artwork, layout, options, alone[n], error)) << error;
+    }
+    ForgetQuantisations();
+    for (size_t n = 0; n < std::size(steps); ++n) {
+        SCOPED_TRACE(n);
+        MakeOptions options;
+        options.dither = steps[n].dither;
+        MenuPicture picture;
+        ASSERT_TRUE(MakeMenuPicture(*steps[n].artwork, layout, options, picture, error)) << error;
+        EXPECT_EQ(picture.pixels, alone[n].pixels);
+        EXPECT_EQ(Bytes(picture.palette, picture.palette + 768),
+                  Bytes(alone[n].palette, alone[n].palette + 768));
+    }
+}
+
 TEST(Make, TakesItemAreasFromMaskImages) {
     ScratchDir dir;
     RgbImage mask{320, 200, std::vector<uint8_t>(320 * 200 * 3, 0)};

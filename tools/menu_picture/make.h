@@ -28,3 +28,7 @@ std::vector<int> AreaColours(int area);
 // area, and items and markers may not overlap one another. Returns false with a message.
 bool MakeMenuPicture(const RgbImage& artwork, const Layout& layout, const MakeOptions& options,
                      MenuPicture& picture, std::string& error);
+
+// MakeMenuPicture keeps its last few quantisations, to make a picture again faster where only
+// some areas' colours changed (the same bytes either way); this forgets them.
+void ForgetQuantisations();
