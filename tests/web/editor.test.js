@@ -11,6 +11,7 @@ const path = require("path");
 const zlib = require("zlib");
 const { execFileSync, spawn, spawnSync } = require("child_process");
 const { root, site, startBrowser, openPage, clickToLitMenu, pcxPixels } = require("./browser.js");
+const { unzip } = require("./zip.js");
 
 const build = path.resolve(process.env.BUILD_DIR || path.join(root, "build"));
 const menuDisk = path.join(build, "tools", "menu-disk");
@@ -73,24 +74,6 @@ function crc32(bytes) {
 }
 
 const example = () => execFileSync(menuDisk, ["--example"], { encoding: "utf8" });
-
-// The files of a ZIP archive, {name: Buffer}, from its central directory.
-function unzip(zip) {
-    const files = {};
-    const end = zip.lastIndexOf("PK\x05\x06");
-    assert.ok(end >= 0, "not a ZIP archive");
-    for (let n = 0, at = zip.readUInt32LE(end + 16); n < zip.readUInt16LE(end + 10); ++n) {
-        const method = zip.readUInt16LE(at + 10);
-        const size = zip.readUInt32LE(at + 20);
-        const name = zip.toString("latin1", at + 46, at + 46 + zip.readUInt16LE(at + 28));
-        const local = zip.readUInt32LE(at + 42);
-        const start = local + 30 + zip.readUInt16LE(local + 26) + zip.readUInt16LE(local + 28);
-        const data = zip.subarray(start, start + size);
-        files[name] = method === 8 ? zlib.inflateRawSync(data) : Buffer.from(data);
-        at += 46 + zip.readUInt16LE(at + 28) + zip.readUInt16LE(at + 30) + zip.readUInt16LE(at + 32);
-    }
-    return files;
-}
 
 // Opens the editor and waits until it has made the disk of the menu it shows.
 async function openEditor(page) {
