@@ -1,11 +1,10 @@
 #include "tools/menu_disk/disk.h"
 
 #include "tools/menu_disk/floppy.h"
+#include "tools/temporary_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -295,13 +294,10 @@ std::string TemporaryBeside(const fs::path& path, Temporaries& temporaries) {
     std::string pattern =
         (parent / ("." + path.filename().string() + ".menu-disk-XXXXXX")).string();
     Temporaries::Block block; // made and listed at once
-    const int fd = mkstemp(pattern.data());
+    const int fd = CreateTemporaryFile(pattern);
     if (fd < 0) {
         return "";
     }
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask); // as a new file gets, not mkstemp's 0600
     close(fd);
     if (!temporaries.Add(pattern)) {
         unlink(pattern.c_str());

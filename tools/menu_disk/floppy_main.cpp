@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "tools/menu_disk/floppy.h"
+#include "tools/temporary_file.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
     }
     // Written beside the image and linked into place, which fails when the image exists.
     std::string temporary = out + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
+    const int fd = CreateTemporaryFile(temporary);
     if (fd < 0) {
         std::fprintf(stderr, "floppy-image: cannot write beside %s\n", out.c_str());
         return 1;

@@ -1,6 +1,5 @@
 // menu-picture: makes, checks and previews the menu picture screen_1.zv0.
 
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include "tools/menu_picture/layout.h"
 #include "tools/menu_picture/make.h"
 #include "tools/menu_picture/preview.h"
+#include "tools/temporary_file.h"
 #include "tools/pcx.h"
 
 namespace {
@@ -248,16 +248,12 @@ int Poster(int argc, char** argv) {
         return Failure(error);
     }
     std::string temporary = out + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
+    const int fd = CreateTemporaryFile(temporary);
     if (fd < 0) {
         return Failure(out + ": cannot be written");
     }
-    // mkstemp's file is private: give it the mode a new file gets.
-    const mode_t mask = umask(0);
-    umask(mask);
-    const bool madeReadable = fchmod(fd, 0666 & ~mask) == 0;
     close(fd);
-    if (!madeReadable || !WritePng(temporary, screens.bright[0], error) ||
+    if (!WritePng(temporary, screens.bright[0], error) ||
         std::rename(temporary.c_str(), out.c_str()) != 0) {
         std::remove(temporary.c_str());
         return Failure(out + ": cannot be written");
