@@ -28,6 +28,6 @@ inline bool GoToFolder(const char* folder) {
 inline void SayFolderMissing(const char* folder) {
     Write(1, folder);
     Write(1, ": no such folder on this PC. Press a key.\r\n");
-    uint16_t ax = 0;
-    asm volatile("int $0x16" : "+a"(ax) : : "cc");
+    Registers r = {0, 0, 0, 0, 0, 0};
+    Keyboard(r);
 }
